@@ -98,6 +98,13 @@ void GameProcess::traceFiles(const std::string& stall, u32 stallSeconds)
     setEnvironment("KY_STALL_SECONDS", std::to_string(stallSeconds));
 }
 
+void GameProcess::injectFaults(const std::string& rules)
+{
+    if (!m_traced)
+        traceFiles();
+    setEnvironment("KY_FAULTS", rules);
+}
+
 std::vector<GameProcess::FileOperation> GameProcess::fileTrace() const
 {
     std::vector<FileOperation> operations;
@@ -113,7 +120,7 @@ std::vector<GameProcess::FileOperation> GameProcess::fileTrace() const
         operation.mainThread = thread == "main";
         std::getline(fields >> std::ws, operation.path);
         const size_t arrow = operation.path.find(" -> ");
-        if (operation.operation == "rename" && arrow != std::string::npos) {
+        if (arrow != std::string::npos) {
             operation.target = operation.path.substr(arrow + 4);
             operation.path.resize(arrow);
         }

@@ -81,11 +81,13 @@ public:
         long thread = 0;
         // "open-r", "open-w", "fopen-r", "fopen-w", "mkstemp", "rename",
         // "unlink", "remove", "mkdir", "rmdir", "fsync", "fdatasync",
-        // "syncfs", "opendir", "stat", "close", "stall-begin", "stall-end".
+        // "syncfs", "opendir", "stat", "close", "stall-begin", "stall-end",
+        // and the faults injected: "fault", "kill".
         std::string operation;
         // A close's: how far into its file the reads and writes went.
         u64 offset = 0;
-        // Absolute; a rename's is its source, target its destination.
+        // Absolute; a rename's (and its stall's or fault's) is its source,
+        // target its destination.
         std::string path;
         std::string target;
     };
@@ -94,6 +96,10 @@ public:
     // every open by a thread other than the main one of a path holding it
     // for stallSeconds first.
     void traceFiles(const std::string& stall = std::string(), u32 stallSeconds = 20);
+    // The next runs trace their files and meet the disk faults of rules
+    // (KY_FAULTS, described in tests/support/preload/FileTrace.cpp), such as
+    // "fsync:save.xml:delay=3000" or "rename:/Ads:kill:skip=40".
+    void injectFaults(const std::string& rules);
     // The file operations of the last run, in order.
     std::vector<FileOperation> fileTrace() const;
 
