@@ -128,13 +128,22 @@ void KyDirectory::close()
 
 bool KyDirectory::RemoveDir(const KyString& path)
 {
-    return removeTree(KyFile::resolvePath(path));
+    return removeTree(KyFile::resolvePath(path), false);
 }
 
-bool KyDirectory::removeTree(const KyString& diskPath)
+bool KyDirectory::removeAll(const KyString& path)
+{
+    const KyString disk = KyFile::resolvePath(path);
+    if (!KyOsDir::entryExists(disk.c_str()))
+        return true;
+    removeTree(disk, true);
+    return !KyOsDir::entryExists(disk.c_str());
+}
+
+bool KyDirectory::removeTree(const KyString& diskPath, bool goOn)
 {
     KyOsDir::Entry top;
-    if (KyOsDir::describe(diskPath.c_str(), top) && top.isLink) {
+    if (KyOsDir::describe(diskPath.c_str(), top) && (top.isLink || (goOn && !top.isFolder))) {
         // A link to a folder is removed itself; what it points to is not
         // part of this tree.
         return KyFile::deleteDiskFile(diskPath);
@@ -153,16 +162,22 @@ bool KyDirectory::removeTree(const KyString& diskPath)
     listing.close();
 
     KyString prefix = diskPath + KyString("/");
+    bool emptied = true;
     for (const Entry& entry : entries) {
         KyString entryPath = prefix + entry.name;
         bool folder = (entry.attributes & AttributeFolder) != 0;
         bool link = (entry.attributes & AttributeLink) != 0;
         if (folder && !link) {
-            removeTree(entryPath);
+            emptied = removeTree(entryPath, goOn) && emptied;
         } else if (!KyFile::deleteDiskFile(entryPath)) {
-            return false;
+            if (!goOn)
+                return false;
+            emptied = false;
         }
     }
+    // What could not go keeps the folder: its removal would only fail.
+    if (goOn && !emptied)
+        return false;
 
     if (!KyOsDir::removeDir(diskPath.c_str())) {
         logPrint("[KyDirectory::RemoveDir] Deletation of folder : %s failed.\n", diskPath.c_str());

@@ -49,6 +49,12 @@ public:
     // removed, never followed. False (without a message) when the folder
     // cannot be listed.
     static bool RemoveDir(const KyString& path);
+    // Removes a folder and everything in it as far as it can: an entry that
+    // cannot be removed stays (logged by KyFile) and the others go on, so a
+    // failing disk leaves as little as it lets. Links inside are removed,
+    // never followed. True when nothing is left at the path (a path where
+    // nothing was included).
+    static bool removeAll(const KyString& path);
 
     // Starts a listing of the folder path (not resolved; a trailing '/' is
     // ignored). True whenever the folder could be opened; the first entry
@@ -64,7 +70,9 @@ public:
 
 private:
     bool fetch();
-    static bool removeTree(const KyString& diskPath);
+    // goOn: past an entry that cannot be removed (removeAll); otherwise the
+    // removal stops at the first file that cannot be deleted (RemoveDir).
+    static bool removeTree(const KyString& diskPath, bool goOn);
 
     KyOsDir* m_listing;      // null when no listing is open
     bool m_firstPending;

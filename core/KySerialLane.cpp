@@ -18,10 +18,10 @@ struct KySerialLane::State {
     std::condition_variable ended;
 };
 
-KySerialLane::KySerialLane(KyWorkerPool& pool)
+KySerialLane::KySerialLane(KyWorkerPool& pool, KyWorkerPool::Priority priority)
     : m_pool(pool)
     , m_state(std::make_shared<State>())
-    , m_group(KyWorkerPool::Now, pool)
+    , m_group(priority, pool)
 {
 }
 

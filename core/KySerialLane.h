@@ -12,6 +12,10 @@
 // threads runs the lane at a time, and it runs the lane's jobs one after
 // another; jobs given while one runs wait their turn.
 //
+// The lane's turns on the pool have the priority it is made with: a lane
+// whose jobs others wait on (the files of a download, the reading of what
+// the next frames show) goes First, ahead of the pool's read-ahead.
+//
 // When the pool cannot give a thread at all (none alive and none can be
 // started now), step runs the next job on the calling thread, so an owner
 // that steps once a frame costs each frame one job.
@@ -25,7 +29,8 @@ class KySerialLane {
 public:
     typedef std::function<void()> Job;
 
-    explicit KySerialLane(KyWorkerPool& pool = KyWorkerPool::instance());
+    explicit KySerialLane(KyWorkerPool& pool = KyWorkerPool::instance(),
+                          KyWorkerPool::Priority priority = KyWorkerPool::Now);
     ~KySerialLane();
     KySerialLane(const KySerialLane&) = delete;
     KySerialLane& operator=(const KySerialLane&) = delete;

@@ -28,12 +28,15 @@ namespace KyOsThread { struct Signal; }
 // again a while later (at the next job given, or when an owner polls), so a
 // passing shortage costs only while it lasts.
 //
-// A group is needed now or reads ahead: threads take the jobs of groups
-// needed now first, then the others; groups of one kind in the order they
-// were given work, the jobs of a group in the order added.
+// A group goes first, is needed now or reads ahead: threads take the jobs of
+// the groups that go first (short jobs others wait on, such as a serial
+// lane's, which no read-ahead may hold back), then those of groups needed
+// now, then the others; groups of one kind in the order they were given
+// work, the jobs of a group in the order added.
 class KyWorkerPool {
 public:
-    enum Priority { Now, Ahead };
+    enum Priority { First, Now, Ahead };
+    static const u32 kPriorities = 3;
     typedef std::function<void()> Job;
 
     // One owner's jobs. Used by one thread (its owner); destroying a group
@@ -152,8 +155,8 @@ private:
     KyMutex m_mutex;
     // Set when there is work or the pool stops; sleeping threads wait on it.
     KyOsThread::Signal* m_work;
-    // The groups with jobs not started, by priority.
-    std::deque<Group*> m_queues[2];
+    // The groups with jobs not started, by priority (First first).
+    std::deque<Group*> m_queues[kPriorities];
     std::vector<std::unique_ptr<Worker>> m_workers;
     // The workers stop found running a job, until their threads end; set
     // when the last of them has gone.

@@ -28,6 +28,14 @@ std::vector<std::string> listNames(const KyString& folder)
     return names;
 }
 
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 // Data/, Data/a.txt, Data/en/, Data/en/b.txt, Data/en/deep/c.txt,
 // Data/empty/
 void makeTree(TempDir& dir)
@@ -167,17 +175,23 @@ TEST(Directory, RemoveDirNeverFollowsLinks)
     EXPECT_EQ("keep", outside.readFile("keep/precious.txt"));
 }
 
-TEST(Directory, RemoveDirStopsAtAFileThatCannotBeDeleted)
+// RemoveDir stops at a file it cannot delete; removeAll goes on past it and
+// removes everything else it can.
+TEST(Directory, RemoveDirStopsAtAFileThatCannotBeDeletedAndRemoveAllGoesOn)
 {
     UserDataSandbox sandbox;
     TempDir& work = sandbox.work();
-    work.writeFile("Top/Locked/file.txt", "x");
-    work.writeFile("Top/other.txt", "y");
-    // Permissions do not bind root: the removal then runs in a child that
-    // gives up its privileges, with the tree opened to it.
-    for (const char* folder : {"", "Top"})
-        ASSERT_EQ(0, chmod(work.file(folder).c_str(), 0777));
-    ASSERT_EQ(0, chmod(work.file("Top/Locked").c_str(), 0555));
+    for (const char* top : {"Top", "All"}) {
+        work.writeFile(std::string(top) + "/Locked/file.txt", "x");
+        work.writeFile(std::string(top) + "/Locked/second.txt", "x");
+        work.writeFile(std::string(top) + "/other.txt", "y");
+        work.writeFile(std::string(top) + "/Sub/deep.txt", "z");
+        // Permissions do not bind root: the removal then runs in a child
+        // that gives up its privileges, with the tree opened to it.
+        for (const std::string& folder : {std::string(), std::string(top), std::string(top) + "/Sub"})
+            ASSERT_EQ(0, chmod(work.file(folder).c_str(), 0777));
+        ASSERT_EQ(0, chmod(work.file(std::string(top) + "/Locked").c_str(), 0555));
+    }
 
     std::fflush(stdout);
     pid_t child = fork();
@@ -189,6 +203,8 @@ TEST(Directory, RemoveDirStopsAtAFileThatCannotBeDeleted)
         if (log < 0 || dup2(log, STDOUT_FILENO) < 0)
             _exit(4);
         bool removed = KyDirectory::RemoveDir("Top");
+        std::printf("--\n");
+        removed = KyDirectory::removeAll("All") || removed;
         std::fflush(stdout);
         _exit(removed ? 1 : 0);
     }
@@ -197,13 +213,23 @@ TEST(Directory, RemoveDirStopsAtAFileThatCannotBeDeleted)
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) > 1)
         GTEST_SKIP() << "no unprivileged access to the temporary folder";
-    EXPECT_EQ(0, WEXITSTATUS(status)); // false was returned
+    EXPECT_EQ(0, WEXITSTATUS(status)); // false was returned by both
 
-    // The locked folder is left alone after its file fails; the parent goes
-    // on with its other entries, then cannot remove itself.
-    EXPECT_EQ("[KyFile::DeleteFile] Deletation of file : Top/Locked/file.txt failed.\n"
-              "[KyDirectory::RemoveDir] Deletation of folder : Top failed.\n",
-              work.readFile("log.txt"));
+    // RemoveDir stops in the locked folder at its first file; the parent
+    // goes on with its other entries, then cannot remove itself. removeAll
+    // tries every file of the locked folder and removes the rest, and says
+    // nothing more of the folders that only what could not go keeps.
+    const std::string log = work.readFile("log.txt");
+    const size_t half = log.find("--\n");
+    ASSERT_NE(half, std::string::npos) << log;
+    const std::string removeDir = log.substr(0, half), removeAll = log.substr(half + 3);
+    EXPECT_EQ(count(removeDir, "[KyFile::DeleteFile] Deletation of file : Top/Locked/"), 1u) << log;
+    EXPECT_NE(removeDir.find("[KyDirectory::RemoveDir] Deletation of folder : Top failed.\n"), std::string::npos);
+    EXPECT_EQ(count(removeAll, "[KyFile::DeleteFile] Deletation of file : All/Locked/"), 2u) << log;
+    EXPECT_EQ(count(removeAll, "\n"), 2u) << log;
     EXPECT_FALSE(work.exists("Top/other.txt"));
     EXPECT_TRUE(work.exists("Top/Locked/file.txt"));
+    EXPECT_TRUE(work.exists("All/Locked/file.txt"));
+    EXPECT_FALSE(work.exists("All/other.txt"));
+    EXPECT_FALSE(work.exists("All/Sub"));
 }

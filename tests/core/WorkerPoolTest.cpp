@@ -1,6 +1,7 @@
 // The shared worker threads: never more than the limit whoever gives work,
-// every job run once, groups needed now before those reading ahead, and
-// jobs no thread took run by their owner's finish or dropped by its cancel.
+// every job run once, groups that go first, then those needed now, before
+// those reading ahead, and jobs no thread took run by their owner's finish
+// or dropped by its cancel.
 // Also run under ThreadSanitizer (tsan_tests).
 
 #include "core/KyWorkerPool.h"
@@ -104,7 +105,7 @@ TEST(WorkerPoolTest, ThreadsNeverOutnumberTheLimitWhoeverGivesWork)
         ASSERT_TRUE(i < 3 * kJobs ? runs[i].load() == 1 : runs[i].load() <= 1) << i;
 }
 
-TEST(WorkerPoolTest, GroupsNeededNowGoBeforeThoseReadingAhead)
+TEST(WorkerPoolTest, GroupsThatGoFirstThenThoseNeededNowGoBeforeThoseReadingAhead)
 {
     KyWorkerPool pool(1);
     Order order;
@@ -112,6 +113,7 @@ TEST(WorkerPoolTest, GroupsNeededNowGoBeforeThoseReadingAhead)
     KyWorkerPool::Group ahead(KyWorkerPool::Ahead, pool);
     KyWorkerPool::Group raised(KyWorkerPool::Ahead, pool);
     KyWorkerPool::Group now(KyWorkerPool::Now, pool);
+    KyWorkerPool::Group first(KyWorkerPool::First, pool);
     // The one thread is held by A while the rest queue up.
     ahead.add(order.job("A", &gate));
     EXPECT_TRUE(order.waitFor(1));
@@ -121,9 +123,11 @@ TEST(WorkerPoolTest, GroupsNeededNowGoBeforeThoseReadingAhead)
     raised.setPriority(KyWorkerPool::Now);
     now.add(order.job("D"));
     now.add(order.job("E"));
+    // Given work last, a group that goes first still runs before them all.
+    first.add(order.job("F"));
     gate = true;
-    EXPECT_TRUE(order.waitFor(6));
-    EXPECT_EQ("ARDEBC", order.names());
+    EXPECT_TRUE(order.waitFor(7));
+    EXPECT_EQ("AFRDEBC", order.names());
 }
 
 TEST(WorkerPoolTest, FinishRunsWhatNoThreadTookAndCancelDropsIt)
