@@ -117,6 +117,11 @@ bool KyAdsIndex::isSafeName(const KyString& name)
     return KyPath::isSafeRelative(name, kMaxNameLength, false);
 }
 
+bool KyAdsIndex::isXmlName(const KyString& name)
+{
+    return KyPath(name).extension() == "xml";
+}
+
 void KyAdsIndex::collectFiles(const TiXmlElement* element, const KyString& folder, KyArray<KyString>& names,
                               const KyString& source, u32 maxNames)
 {

@@ -65,6 +65,9 @@ public:
 
     // Whether a name may stand for a file of a set.
     static bool isSafeName(const KyString& name);
+    // Whether a name is one of a set's XML files (its pages, read in turn
+    // for the names they hold).
+    static bool isXmlName(const KyString& name);
 
     // Loads an XML file of an advert set or the advert cache into document:
     // false when the file is missing, unreadable, larger than maxBytes,

@@ -1,7 +1,6 @@
 #include "net/KyAdsPageCheck.h"
 
 #include "net/KyAdsIndex.h"
-#include "net/KyAdsSet.h"
 #include "platform/KyImg.h"
 #include "ui/KyXMLGUI.h"
 
@@ -11,38 +10,8 @@
 
 namespace {
 
-// Elements that read nothing: the loader's structure, buttons, values and
-// movements, the property elements, and the children the widgets and
-// movements read their numbers from (by name, so in any place they are
-// nothing to the loader).
-const char* const kInert[] = {"group",       "platform",    "button",       "value",      "movement2",
-                              "movement3",   "position",    "size",         "scale",      "rotate",
-                              "opacity",     "margin",      "rect",         "scalecenter", "leftmargin",
-                              "rightmargin", "bottommargin", "topmargin",   "duration",   "positionx",
-                              "positiony",   "positionz",   "rotationz",    "scalexy",    "startvalue",
-                              "endvalue",    "interpolation"};
-
-// The loader's elements that read files of their own, refused even as the
-// root of a file.
-const char* const kReading[] = {"check_box", "music", "sfx", "kyvideoplayer", "videoplayerbutton", "kysoundplayer",
-                                "text2"};
-
-// The attributes the picture elements read their pictures from.
-const char* const kSpriteFiles[] = {"file"};
-const char* const kButtonFiles[] = {"up_file", "down_file", "disable_file"};
-
 // Longest piece of a value written into the log.
 const size_t kMaxLogged = 120;
-
-template <size_t n>
-bool listed(const char* const (&list)[n], const KyString& tag)
-{
-    for (const char* item : list) {
-        if (tag == item)
-            return true;
-    }
-    return false;
-}
 
 std::string shortened(const char* text)
 {
@@ -59,21 +28,45 @@ std::string said(const TiXmlElement* element, const TiXmlAttribute* attribute)
     return text + ">";
 }
 
+// The pictures the rotator reads ahead of a page: a sprite's or a button's
+// texture, an image.
+bool isReadAhead(KyXMLGUI::FileKind kind)
+{
+    return kind == KyXMLGUI::FileTexture || kind == KyXMLGUI::FileImage;
+}
+
 class Walk {
 public:
     Walk(const KyPath& prefix, std::string& why) : m_prefix(prefix), m_why(why) {}
 
     bool element(const TiXmlElement* element, const KyString& tag, const KyString& name, bool root)
     {
-        if (tag == "sprite" || tag == "img")
-            return pictures(element, kSpriteFiles, false, false);
-        if (tag == "sprite_button" || tag == "sprite_button2")
-            return pictures(element, kButtonFiles, true, true);
-        if (tag == "value" && name == "nextPath" && !nextPath(element))
-            return false;
-        if (listed(kInert, tag) || (root && !listed(kReading, tag)))
-            return true;
-        return refuse("holds " + said(element, nullptr) + ", which an advert page may not hold");
+        const KyXMLGUI::Element* handled = KyXMLGUI::element(tag);
+        if (!handled) {
+            if (root || KyXMLGUI::isBuilderChild(tag))
+                return true;
+            return refuse("holds " + said(element, nullptr) + ", which an advert page may not hold");
+        }
+        // What it reads however it is written.
+        for (u32 i = 0; i < handled->fileCount; ++i) {
+            const KyXMLGUI::FileAttribute& file = handled->files[i];
+            if (!file.optional && !isReadAhead(file.kind))
+                return refuse("holds " + said(element, nullptr) + ", which an advert page may not hold");
+        }
+        if (tag == "value" && name == "nextPath")
+            return nextPath(element);
+        for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+            const KyXMLGUI::FileAttribute* file = fileOf(*handled, KyString(a->Name()).toLower());
+            if (!file || (file->optional && !*a->Value()))
+                continue;
+            // A label is printed with fonts.
+            if (!isReadAhead(file->kind))
+                return refuse("holds " + said(element, a) + ", a label, which an advert page may not hold");
+            KyString named;
+            if (KyAdsIndex::nameOf(a->Value(), m_prefix, named) != KyAdsIndex::InSet || !KyImg::isPictureName(named))
+                return refuse("names no picture of the advert set in " + said(element, a));
+        }
+        return true;
     }
 
     bool refuse(const std::string& why)
@@ -83,21 +76,13 @@ public:
     }
 
 private:
-    template <size_t n>
-    bool pictures(const TiXmlElement* element, const char* const (&files)[n], bool noneAllowed, bool labelled)
+    static const KyXMLGUI::FileAttribute* fileOf(const KyXMLGUI::Element& handled, const KyString& attribute)
     {
-        for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-            const KyString attribute = KyString(a->Name()).toLower();
-            // A label is printed with fonts.
-            if (labelled && attribute == "text" && *a->Value())
-                return refuse("holds " + said(element, a) + ", a label, which an advert page may not hold");
-            if (!listed(files, attribute) || (noneAllowed && !*a->Value()))
-                continue;
-            KyString file;
-            if (KyAdsIndex::nameOf(a->Value(), m_prefix, file) != KyAdsIndex::InSet || !KyImg::isPictureName(file))
-                return refuse("names no picture of the advert set in " + said(element, a));
+        for (u32 i = 0; i < handled.fileCount; ++i) {
+            if (handled.files[i].attribute && attribute == handled.files[i].attribute)
+                return &handled.files[i];
         }
-        return true;
+        return nullptr;
     }
 
     bool nextPath(const TiXmlElement* element)
@@ -107,7 +92,7 @@ private:
             if (KyString(a->Name()).toLower() != "value" || !*a->Value())
                 continue;
             KyString file;
-            if (KyAdsIndex::nameOf(a->Value(), m_prefix, file) != KyAdsIndex::InSet || !KyAdsSet::isXmlName(file))
+            if (KyAdsIndex::nameOf(a->Value(), m_prefix, file) != KyAdsIndex::InSet || !KyAdsIndex::isXmlName(file))
                 return refuse("names no page of the advert set in " + said(element, a));
         }
         return true;
@@ -137,9 +122,14 @@ bool KyAdsPageCheck::check(const TiXmlDocument& document, const KyPath& prefix, 
         }
     };
     pushChildren(&document, KyString(), true);
+    u32 elements = 0;
     while (!pending.empty()) {
         const Item item = pending.back();
         pending.pop_back();
+        if (++elements > kMaxElements) {
+            why = "holds more than " + std::to_string(kMaxElements) + " elements, more than a page can show";
+            return false;
+        }
         const KyString tag = KyXMLGUI::tagOf(item.element);
         KyString name;
         if (!KyXMLGUI::fullName(item.element, tag, item.parentName, name))

@@ -3,6 +3,7 @@
 
 #include "core/KyPath.h"
 #include "core/KyString.h"
+#include "core/KyTypes.h"
 
 #include <string>
 
@@ -10,23 +11,25 @@ class TiXmlDocument;
 
 // What an XML file of an advert set may hold, so that loading one of its
 // pages reads nothing but the set's pictures (which the rotator has made
-// textures of): the elements of the interface loader that read no other
-// file, each compared as the loader dispatches it (tags in lower case,
-// attribute names in lower case, full names as the loader makes them).
+// textures of) and costs its frame no more than a page can show: each
+// element is asked of the interface loader's own table (KyXMLGUI::element),
+// compared as the loader dispatches it (tags in lower case, attribute names
+// in lower case, full names as the loader makes them).
 //
-// Known: a top-level element of a name the loader does not dispatch (it
-// walks it as a container: a page's root); group and platform; sprite and img, whose "file" must
-// name a picture of the set; sprite_button and sprite_button2, whose
-// pictures must be the set's and which carry no label text (a label reads
-// fonts); button; value, where the value of "nextPath" must name a page of
-// the set; movement2 and movement3 (their numbers are their children's
-// text); the property elements; and the children the widgets and movements
-// read their numbers from. Everything else is refused: sounds, musics,
-// videos and their buttons, sound players and rich texts read files of
-// their own, and a check box looks its pictures up in the language folders
-// and makes their textures in the frame that shows it.
+// An element the loader handles may stand anywhere when every file the
+// table says it reads is a picture of the set, drawn from the textures or
+// images read ahead (sprites, images, sprite buttons without a label text:
+// a label reads fonts); one that reads anything else (a sound, a music, a
+// video, fonts, pictures made textures as it is built) is refused. The
+// value "nextPath" must name a page of the set. An element the loader does
+// not handle is a container: at a file's root (a page's root) whatever its
+// name, below it only as a child a builder reads its numbers from. A page
+// holds at most kMaxElements elements.
 class KyAdsPageCheck {
 public:
+    // The most elements a page holds: as many as a page can show.
+    static const u32 kMaxElements = 1024;
+
     // Checks the elements of one parsed file of a set whose files are named
     // under prefix (KyAdsIndex::nameOf): false at the first element, in
     // document order, that a page may not hold, or the first value that

@@ -17,7 +17,7 @@ std::string key(const KyString& text)
 // Whether a file of the set is one its pages may show: a picture or a page.
 bool isShown(const KyString& name)
 {
-    return KyImg::isPictureName(name) || KyAdsSet::isXmlName(name);
+    return KyImg::isPictureName(name) || KyAdsIndex::isXmlName(name);
 }
 
 // A file no page may show (a sound a page names) is looked at, never opened:
@@ -41,11 +41,6 @@ KyAdsSet::KyAdsSet(const KyString& folder, const KyString& prefix, const KyStrin
 KyPath KyAdsSet::fileIn(const KyString& folder, const KyString& name)
 {
     return KyPath(folder + KyString("/") + name);
-}
-
-bool KyAdsSet::isXmlName(const KyString& name)
-{
-    return KyPath(name).extension() == "xml";
 }
 
 u64 KyAdsSet::allowanceFor(u64 pictures)
@@ -166,7 +161,7 @@ void KyAdsSet::walk(const KyString& xmlPath)
             picture != m_pictureAt.end() ? m_pictures[picture->second].diskPath : KyFile::resolvePath(referenced);
         if (!(isShown(m_names[i]) ? KyFile::isReadable(disk) : isRegularFile(disk)))
             m_present = false;
-        else if (isXmlName(m_names[i]))
+        else if (KyAdsIndex::isXmlName(m_names[i]))
             walk(referenced);
     }
 }

@@ -1,14 +1,16 @@
 #include "net/KyHostLookup.h"
 
 #include "net/KySocketBase.h"
+#include "os/KyOsClock.h"
 #include "os/KyOsSocket.h"
+#include "os/KyOsThread.h"
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 struct KyHostLookup::Answer {
-    // Set before the job runs, read by it.
+    // Set before the thread starts, read by it.
     std::string name;
     u16 port = 0;
     mutable std::mutex lock;
@@ -31,9 +33,14 @@ struct KyHostLookup::Answer {
     }
 };
 
-KyHostLookup::KyHostLookup(KyWorkerPool& pool) : m_job(KyWorkerPool::Now, pool)
+u32 KyHostLookup::run(void* share)
 {
+    std::unique_ptr<std::shared_ptr<Answer>> answer(static_cast<std::shared_ptr<Answer>*>(share));
+    (*answer)->resolve();
+    return 0;
 }
+
+KyHostLookup::KyHostLookup() : m_waiting(false), m_refusedAt(0) {}
 
 KyHostLookup::~KyHostLookup()
 {
@@ -60,8 +67,21 @@ void KyHostLookup::start(const KyString& host)
         answer->resolve();
         return;
     }
-    // The job owns the answer: dropped, it ends on its own.
-    m_job.add([answer] { answer->resolve(); });
+    m_waiting = !launch();
+}
+
+bool KyHostLookup::launch()
+{
+    std::shared_ptr<Answer>* share = new std::shared_ptr<Answer>(m_answer);
+    KyOsThread::Thread* thread = nullptr;
+    if (!KyOsThread::createThread(&KyHostLookup::run, share, &thread)) {
+        delete share;
+        m_refusedAt = KyOsClock::microseconds();
+        return false;
+    }
+    // Never waited for: the thread ends on its own.
+    KyOsThread::closeThread(thread);
+    return true;
 }
 
 bool KyHostLookup::isDone()
@@ -74,14 +94,15 @@ bool KyHostLookup::isDone()
             return true;
     }
     // A thread refused a while ago may be had again.
-    m_job.poll();
+    if (m_waiting && KyOsClock::microseconds() - m_refusedAt >= kRetryMicroseconds)
+        m_waiting = !launch();
     return false;
 }
 
 void KyHostLookup::drop()
 {
-    m_job.drop();
     m_answer.reset();
+    m_waiting = false;
 }
 
 bool KyHostLookup::succeeded() const

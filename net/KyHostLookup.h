@@ -3,20 +3,28 @@
 
 #include "core/KyString.h"
 #include "core/KyTypes.h"
-#include "core/KyWorkerPool.h"
 
 #include <memory>
 
 // The address of a host ("name" or "name:port") looked up off the main
-// thread, once, for the connections to come: one job of the worker pool
-// that asks the resolver (KyOsSocket::resolve), however long it takes. A
-// dotted address, and a name that never resolves, are answered at once
-// without a job. The owner polls for the answer and never waits: a look-up
-// dropped (drop, a new start, the destructor) ends on its worker on its own,
-// its answer going nowhere.
+// thread, once, for the connections to come. The resolver
+// (KyOsSocket::resolve) may block for as long as it likes, and no one can
+// end it: it runs on a thread of its own, never on a worker of the pool
+// that other background work queues behind. A dotted address, and a name
+// that never resolves, are answered at once without a thread.
+//
+// The owner polls for the answer and never waits: a look-up dropped (drop,
+// a new start, the destructor) goes on on its thread, which owns the answer
+// and touches nothing else, and ends on its own, its answer going nowhere.
+// When the system gives no thread, the look-up waits for one, asked for
+// again at a poll once kRetryMicroseconds have passed; the frames never run
+// the resolver.
 class KyHostLookup {
 public:
-    explicit KyHostLookup(KyWorkerPool& pool = KyWorkerPool::instance());
+    // How long after a refused thread a poll asks for one again.
+    static const u64 kRetryMicroseconds = 1000000;
+
+    KyHostLookup();
     // Drops a look-up in progress; never waits.
     ~KyHostLookup();
     KyHostLookup(const KyHostLookup&) = delete;
@@ -41,9 +49,17 @@ public:
 private:
     struct Answer;
 
+    // Starts the look-up's thread; false when the system refused it.
+    bool launch();
+    // The look-up's thread: it holds its own share of the answer, so that
+    // an owner gone meanwhile leaves it nothing torn down to touch.
+    static u32 run(void* share);
+
     std::shared_ptr<Answer> m_answer;
     KyString m_host;
-    KyWorkerPool::Group m_job;
+    // The look-up waits for a thread, refused at m_refusedAt.
+    bool m_waiting;
+    u64 m_refusedAt;
 };
 
 #endif

@@ -296,44 +296,130 @@ bool KyXMLGUI::loadNode(TiXmlNode* node, const KyString& parentName)
     return true;
 }
 
+const KyXMLGUI::Element* KyXMLGUI::elements(u32& count)
+{
+    static const char* const sprite[] = {"scalecenter", nullptr};
+    static const char* const button[] = {"leftmargin", "rightmargin", "bottommargin", "topmargin", "scalecenter",
+                                         nullptr};
+    static const char* const checkBox[] = {"leftmargin", "rightmargin", "bottommargin", "topmargin", nullptr};
+    static const char* const movement2[] = {"duration",  "positionx", "positiony",  "positionz",
+                                            "rotationz", "opacity",   "scalexy",    "startvalue",
+                                            "endvalue",  "interpolation", nullptr};
+    static const char* const movement3[] = {"duration",  "positionx", "positiony", "positionz",     "rotationz",
+                                            "opacity",   "scalexy",   "endvalue",  "interpolation", nullptr};
+    static const char* const soundPlayer[] = {"playbutton", "stopbutton", nullptr};
+    static const char* const none[] = {nullptr};
+    // The sound player's buttons read their pictures as sprite buttons do,
+    // from its children; its sound says enough of it.
+    static const Element table[] = {
+        {"platform", RolePlatform, nullptr, 0, {}, none},
+        {"group", RoleGroup, nullptr, 0, {}, none},
+        {"sprite", RoleObject, &KyXMLGUI::loadSprite, 1, {{"file", FileTexture, false}}, sprite},
+        {"button", RoleObject, &KyXMLGUI::loadButton, 0, {}, none},
+        {"sprite_button",
+         RoleObject,
+         &KyXMLGUI::loadSpriteButton,
+         4,
+         {{"up_file", FileTexture, true},
+          {"down_file", FileTexture, true},
+          {"disable_file", FileTexture, true},
+          {"text", FileFont, true}},
+         button},
+        {"sprite_button2",
+         RoleObject,
+         &KyXMLGUI::loadSpriteButton2,
+         4,
+         {{"up_file", FileTexture, true},
+          {"down_file", FileTexture, true},
+          {"disable_file", FileTexture, true},
+          {"text", FileFont, true}},
+         button},
+        // Its looks are made as it is built, from whatever its files give.
+        {"check_box",
+         RoleObject,
+         &KyXMLGUI::loadCheckBox,
+         4,
+         {{"active_file", FileBuiltPicture, false},
+          {"unactive_file", FileBuiltPicture, false},
+          {"disable_active_file", FileBuiltPicture, false},
+          {"disable_unactive_file", FileBuiltPicture, false}},
+         checkBox},
+        {"music", RoleObject, &KyXMLGUI::loadMusic, 1, {{"file", FileMusic, false}}, none},
+        {"sfx", RoleObject, &KyXMLGUI::loadSFX, 1, {{"file", FileSound, false}}, none},
+        {"value", RoleObject, &KyXMLGUI::loadValue, 0, {}, none},
+        {"img", RoleObject, &KyXMLGUI::loadImage, 1, {{"file", FileImage, false}}, none},
+        {"kyvideoplayer",
+         RoleObject,
+         &KyXMLGUI::loadVideoPlayer,
+         2,
+         {{"video_file", FileVideo, false}, {"audio_file", FileSound, true}},
+         none},
+        {"movement2", RoleObject, &KyXMLGUI::loadMovement2, 0, {}, movement2},
+        {"movement3", RoleObject, &KyXMLGUI::loadMovement3, 0, {}, movement3},
+        {"kysoundplayer", RoleObject, &KyXMLGUI::loadSoundPlayer, 1, {{"audio_file", FileSound, false}},
+         soundPlayer},
+        // Its content is rich text, printed with fonts.
+        {"text2", RoleObject, &KyXMLGUI::loadText, 1, {{nullptr, FileFont, false}}, none},
+        {"position", RoleProperty, nullptr, 0, {}, none},
+        {"size", RoleProperty, nullptr, 0, {}, none},
+        {"scale", RoleProperty, nullptr, 0, {}, none},
+        {"rotate", RoleProperty, nullptr, 0, {}, none},
+        {"opacity", RoleProperty, nullptr, 0, {}, none},
+        {"margin", RoleProperty, nullptr, 0, {}, none},
+        {"rect", RoleProperty, nullptr, 0, {}, none},
+        // The button of the last video player, its picture read as written.
+        {"videoplayerbutton", RoleVideoButton, nullptr, 1, {{"file", FileBuiltPicture, false}}, none},
+    };
+    count = u32(sizeof(table) / sizeof(table[0]));
+    return table;
+}
+
+const KyXMLGUI::Element* KyXMLGUI::element(const KyString& tag)
+{
+    u32 count = 0;
+    const Element* table = elements(count);
+    for (u32 i = 0; i < count; ++i) {
+        if (tag == table[i].tag)
+            return &table[i];
+    }
+    return nullptr;
+}
+
+bool KyXMLGUI::isBuilderChild(const KyString& tag)
+{
+    u32 count = 0;
+    const Element* table = elements(count);
+    for (u32 i = 0; i < count; ++i) {
+        for (const char* const* child = table[i].children; *child; ++child) {
+            if (tag == *child)
+                return true;
+        }
+    }
+    return false;
+}
+
 TiXmlNode* KyXMLGUI::loadElement(TiXmlElement* element, const KyString& tag, const KyString& name)
 {
-    if (tag == "platform")
+    const Element* handled = KyXMLGUI::element(tag);
+    // Any other element is a container: only its children are walked.
+    if (!handled)
+        return element;
+    switch (handled->role) {
+    case RolePlatform:
         return filterPlatform(element, element);
-    if (tag == "group")
+    case RoleGroup:
         loadGroup(element);
-    else if (tag == "sprite")
-        loadSprite(element, name);
-    else if (tag == "button")
-        loadButton(element, name);
-    else if (tag == "sprite_button")
-        loadSpriteButton(element, name);
-    else if (tag == "sprite_button2")
-        loadSpriteButton2(element, name);
-    else if (tag == "check_box")
-        loadCheckBox(element, name);
-    else if (tag == "music")
-        loadMusic(element, name);
-    else if (tag == "sfx")
-        loadSFX(element, name);
-    else if (tag == "value")
-        loadValue(element, name);
-    else if (tag == "img")
-        loadImage(element, name);
-    else if (tag == "kyvideoplayer")
-        loadVideoPlayer(element, name);
-    else if (tag == "movement2")
-        loadMovement2(element, name);
-    else if (tag == "movement3")
-        loadMovement3(element, name);
-    else if (tag == "kysoundplayer")
-        loadSoundPlayer(element, name);
-    else if (tag == "text2")
-        loadText(element, name);
-    else if (tag == "videoplayerbutton")
-        loadVideoPlayerButton(element);
-    else
+        break;
+    case RoleObject:
+        (this->*handled->build)(element, name);
+        break;
+    case RoleProperty:
         applyProperty(tag, element);
+        break;
+    case RoleVideoButton:
+        loadVideoPlayerButton(element);
+        break;
+    }
     return element;
 }
 

@@ -66,6 +66,57 @@ public:
         KindText = 14
     };
 
+    // How the loader reads a file an element names.
+    enum FileKind {
+        // A picture drawn from the texture listed under the file's disk path
+        // (made from the file when none is listed).
+        FileTexture,
+        // A picture kept as the image listed under the path as written (read
+        // from the file when none is listed).
+        FileImage,
+        // A picture read and made a texture of its own as the element is
+        // built, under a name no picture read ahead is listed by.
+        FileBuiltPicture,
+        FileSound,
+        FileMusic,
+        FileVideo,
+        // Fonts, read as a label or a text is printed.
+        FileFont
+    };
+    // An attribute of an element that names a file (its name compared in
+    // lower case); a null attribute stands for the element's content.
+    // optional: an empty or missing value reads nothing; otherwise the
+    // element reads a file of that kind whenever it is built.
+    struct FileAttribute {
+        const char* attribute;
+        FileKind kind;
+        bool optional;
+    };
+    // What the walk does with an element.
+    enum Role { RoleObject, RoleGroup, RolePlatform, RoleProperty, RoleVideoButton };
+    // One element the loader handles: the table below is the loader's own
+    // dispatch, and says what each element reads, for those that must know
+    // what a file may make the loader read (the adverts' check).
+    struct Element {
+        // Lower case, as the walk compares it.
+        const char* tag;
+        Role role;
+        // The builder of an object element.
+        void (KyXMLGUI::*build)(TiXmlElement* element, const KyString& name);
+        // The files it reads.
+        u32 fileCount;
+        FileAttribute files[4];
+        // The child elements its builder reads numbers from by name (in
+        // lower case, null-ended); to the walk they are containers.
+        const char* const* children;
+    };
+
+    // The element of a lower-cased tag; null for a tag the loader does not
+    // handle (a transparent container).
+    static const Element* element(const KyString& tag);
+    // Whether a lower-cased tag is a child some builder reads by name.
+    static bool isBuilderChild(const KyString& tag);
+
     KyXMLGUI();
     ~KyXMLGUI() override;
 
@@ -136,6 +187,8 @@ private:
     // parsed): handles node, then walks its children. False, with
     // m_longName set, at an element whose name is longer than the bounds.
     bool loadNode(TiXmlNode* node, const KyString& parentName);
+    // The table of the elements the loader handles, and its length.
+    static const Element* elements(u32& count);
     // Handles one element of lower-cased tag whose full name is name.
     // Returns the node whose children are walked next, or null to skip them.
     TiXmlNode* loadElement(TiXmlElement* element, const KyString& tag, const KyString& name);
