@@ -22,8 +22,9 @@ class TiXmlElement;
 // and shows its pages, one after another, until the run ends.
 //
 // Two parts do the work, one path from the host to the screen: the keeper
-// (KyAdsKeeper) fetches, checks and commits sets and keeps the cache file;
-// it hands the page rotator (KyAdsRotator) the local set read and checked
+// (KyAdsKeeper) keeps the cache file and the local set, has new sets fetched
+// (KyAdsFetch), checks them and moves them into place (KyAdsFolders); it
+// hands the page rotator (KyAdsRotator) the local set read and checked
 // as a KyAdsSet, and the rotator shows only what that set lists. A set is
 // an "index.xml" interface file in a folder and every file its XML files
 // name; see those classes for what a set must be to be shown, and for how

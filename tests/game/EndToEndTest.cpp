@@ -773,3 +773,95 @@ TEST(EndToEnd, WithTheWorkersReadsStalledTheProcessEndsAfterItsLastFrame)
     EXPECT_TRUE(KyAdsIndex::loadDocument(KyString((game.userDataFolder() + "/KyCache.xml").c_str()), written));
     EXPECT_NE(written.FirstChildElement("KyAds"), nullptr) << game.userFile("KyCache.xml");
 }
+
+// A set downloaded and found whole takes the place of the player's by moves
+// of whole folders, which the end of a run may cut at any step: killed at
+// each rename, or while the set put aside is removed, or with that removal
+// refusing to go on, the run leaves one whole set,
+// the old or the new, never a mix. The next start finishes the move, and
+// the new set shows at the latest at the start after it.
+TEST(EndToEnd, AnAdvertSetsMoveCutAtAnyStepLeavesOneWholeSetAndTheNewOneShowsNext)
+{
+    const KyColor oldColour(30, 140, 200, 255), newColour(200, 60, 40, 255);
+    // Both sets name the same picture: a mix shows one set's page with the
+    // other's picture.
+    const auto index = [](const std::string& season) {
+        return "<?xml version=\"1.0\" ?>\n<advert>\n"
+               "  <sprite name=\"picture\" file=\"Backup/Ads/Pic.png\" visible=\"1\">\n"
+               "    <position x=\"0\" y=\"0\" z=\"40\" />\n  </sprite>\n"
+               "  <value name=\"season\" value=\"" + season + "\" />\n"
+               "  <value name=\"duration\" value=\"60000000\" />\n</advert>\n";
+    };
+    const std::string oldIndex = index("spring"), newIndex = index("autumn");
+    const std::string oldPicture = ScreenFixtures::solidPng(480, 320, oldColour);
+    const std::string newPicture = ScreenFixtures::solidPng(480, 320, newColour);
+    TempDir served("kyads");
+    served.writeFile("index.xml", newIndex);
+    served.writeFile("Pic.png", newPicture);
+    AdvertServer server(served.path());
+    ASSERT_TRUE(server.ok());
+    struct Case {
+        const char* step;
+        const char* rules;
+        bool killed;
+    } cases[] = {
+        {"the set found whole staged", "rename:/AdsNew:kill", true},
+        {"the old set put aside", "rename:/AdsOld:kill", true},
+        {"the new set put in place", "rename:/AdsNew:kill:skip=1", true},
+        {"the set aside removed", "unlink:/AdsOld/:kill", true},
+        {"the set aside refusing to go", "unlink:/AdsOld/:fail=EIO:count=1", false},
+    };
+    const auto wholeSet = [&](const GameProcess& game, bool fresh) {
+        return game.userFile("Ads/index.xml") == (fresh ? newIndex : oldIndex) &&
+               game.userFile("Ads/Pic.png") == (fresh ? newPicture : oldPicture);
+    };
+    const std::string shot = "wait 200\nshot advert\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        GameProcess game;
+        game.writeUserFile("Ads/index.xml", oldIndex);
+        game.writeUserFile("Ads/Pic.png", oldPicture);
+        game.setEnvironment("KY_ADVERT_HOST", server.address());
+        game.injectFaults(c.rules);
+        // The frames go on until the fetch and its check have ended: the move
+        // comes then, or at the end.
+        const GameProcess::Run cut = game.run("wait 800\n");
+        size_t met = 0, synced = 0;
+        for (const GameProcess::FileOperation& operation : game.fileTrace()) {
+            met += operation.operation == "kill" || operation.operation == "fault" ? 1 : 0;
+            // Each file is made durable as its download ends, before it has
+            // its name: the check syncs nothing after the last one.
+            if (operation.operation == "fsync" && operation.path.find("/AdsTmp/") != std::string::npos) {
+                EXPECT_NE(operation.path.find(".kytmp~"), std::string::npos) << operation.path;
+                ++synced;
+            }
+        }
+        EXPECT_GE(synced, 2u);
+        ASSERT_GE(met, 1u) << "the step was not reached: " << game.log();
+        if (!c.killed) {
+            ASSERT_EQ(cut.exitCode, 0) << cut.console;
+        }
+        // A local set is one set; without one, the old set lies aside whole.
+        if (game.userFileExists("Ads")) {
+            EXPECT_TRUE(wholeSet(game, game.userFile("Ads/index.xml") == newIndex)) << "a mix of the two sets";
+        } else {
+            EXPECT_EQ(game.userFile("AdsOld/index.xml"), oldIndex);
+            EXPECT_EQ(game.userFile("AdsOld/Pic.png"), oldPicture);
+        }
+
+        game.injectFaults("");
+        game.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+        for (int start = 0; start < (c.killed ? 2 : 1); ++start) {
+            const GameProcess::Run next = game.run(shot);
+            ASSERT_EQ(next.exitCode, 0) << next.console;
+            EXPECT_TRUE(wholeSet(game, true)) << start;
+        }
+        // A killed run's next start shows no adverts (its cache says it was
+        // cut short); the new set shows by the start after at the latest.
+        const KyColor seen = game.shot("advert").at(240, 160);
+        EXPECT_TRUE(game.shot("advert").near(240, 160, newColour))
+            << int(seen.r) << " " << int(seen.g) << " " << int(seen.b);
+        for (const char* left : {"AdsOld", "AdsNew", "AdsTmp"})
+            EXPECT_FALSE(game.userFileExists(left)) << left;
+    }
+}

@@ -10,6 +10,7 @@
 #include "core/KyWorkerPool.h"
 #include "net/KyAds.h"
 #include "net/KyAdsIndex.h"
+#include "net/KyAdsPageCheck.h"
 #include "net/KyAdsPictures.h"
 #include "net/KyAdsSet.h"
 #include "net/KyHTTPDownloader.h"
@@ -416,13 +417,16 @@ TEST_F(Ads, ACompleteDownloadedSetIsCommittedAndRotated)
     Watcher watcher;
     KyAds ads;
     watcher.listen(ads);
+    const s64 before = s64(std::time(nullptr));
     fetch(ads, server);
+    const s64 after = s64(std::time(nullptr));
     KyOsClock::installFake(1000);
     // The shared picture is fetched once.
     EXPECT_EQ(downloadedNames(ads),
               (std::vector<std::string>{"index.xml", "shared.png", "pictures/first.png", "page2.xml", "second.png"}));
-    s64 fetched = ads.lastFetchTime();
-    EXPECT_LE(std::abs(fetched - s64(std::time(nullptr))), 5);
+    // The time of the fetch is the time it began.
+    EXPECT_GE(ads.lastFetchTime(), before);
+    EXPECT_LE(ads.lastFetchTime(), after);
 
     // Checked whole, it replaced the local set before the adverts started.
     EXPECT_FALSE(userDataHas("AdsTmp"));
@@ -627,12 +631,19 @@ TEST_F(Ads, APageThatReadsMoreThanItsSetsPicturesAndPagesMakesTheSetNotWhole)
                              "  <sprite_button name=\"skip\" up_file=\"Backup/Ads/p.png\" down_file=\"\">\n"
                              "    <leftMargin value=\"2\"/>\n  </sprite_button>\n"
                              "  <value name=\"nextPath\" value=\"Backup\\Ads\\page2.xml\"/>\n";
+    // The good page holds seven elements: with these, as many as a page may
+    // hold, then one more.
+    std::string groups;
+    for (u32 i = 7; i < KyAdsPageCheck::kMaxElements; ++i)
+        groups += "<group/>";
     struct Case {
         std::string line;
         // What the log says of the page (empty: the set is whole).
         const char* logged;
     } cases[] = {
         {"", ""},
+        {groups, ""},
+        {groups + "<group/>", "holds more than 1024 elements"},
         {"<platform type=\"PC\"><group name=\"g\"><img file=\"Backup/Ads/p.png\"/></group></platform>", ""},
         {"<movement2 name=\"m\"><Duration>1</Duration><Opacity><StartValue>0</StartValue><EndValue>1</EndValue>"
          "<Interpolation>0,1</Interpolation></Opacity></movement2>",
@@ -655,7 +666,7 @@ TEST_F(Ads, APageThatReadsMoreThanItsSetsPicturesAndPagesMakesTheSetNotWhole)
         {"<marquee/>", "holds <marquee>"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.line.substr(0, 160));
         const bool whole = *c.logged == '\0';
         KyDirectory::RemoveDir(KyString("Backup/Ads"));
         const std::string index = "<advert>\n" + good + "  " + c.line + "\n</advert>\n";
@@ -1142,17 +1153,19 @@ TEST_F(Ads, ASetsPicturesAreReadNoFurtherThanItsBudgetAllows)
 }
 
 // A fetch never takes the player's last free space, and never leaves a set
-// that is not whole for a later run: too little room starts no download, and
-// a set a cut-short run left that is not whole goes at once (a run whose
+// that is not whole for a later run: too little room starts no download, a
+// disk whose room goes once the index came ends the fetch at the next file,
+// and a set a cut-short run left that is not whole goes at once (a run whose
 // cache mark could not be cleared fetches nothing, so only this clears it).
 TEST_F(Ads, AFetchWithoutRoomOrACutShortRunsSetLeavesNoTemporaryFolder)
 {
     defaultSet();
     AdvertServer server(servedSet());
     ASSERT_TRUE(server.ok());
-    for (bool cutShort : {false, true}) {
-        SCOPED_TRACE(cutShort ? "a cut-short run's set" : "too little room");
-        if (cutShort)
+    enum Case { NoRoomToStart, RoomGoneAfterTheIndex, CutShort };
+    for (Case c : {NoRoomToStart, RoomGoneAfterTheIndex, CutShort}) {
+        SCOPED_TRACE(c == CutShort ? "a cut-short run's set" : c == NoRoomToStart ? "too little room" : "room gone");
+        if (c == CutShort)
             writeCache(1300000000, "1");
         else
             unlink(userData("KyCache.xml").c_str());
@@ -1160,15 +1173,26 @@ TEST_F(Ads, AFetchWithoutRoomOrACutShortRunsSetLeavesNoTemporaryFolder)
         writeUserData("AdsTmp/index.xml", page({"missing.png"}, "", ""));
         StdoutCapture log;
         KyAds ads;
-        ads.keeper().freeSpace = [](const KyString&, u64& bytes) {
-            bytes = u64(1) << 20;
+        // Asked at the start, then before each file is made: the index is
+        // made with room to spare, the files after it find 1 MiB.
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        ads.keeper().freeSpace = [c, asked](const KyString&, u64& bytes) {
+            const bool plenty = c == RoomGoneAfterTheIndex && ++*asked <= 2;
+            bytes = plenty ? u64(1) << 40 : u64(1) << 20;
             return true;
         };
         ads.update(KyString(kLocal), KyString(kTemp), KyString(kDefault), KyString(server.location().c_str()));
         ASSERT_TRUE(pumpUntil([&] { return !ads.isFetching(); }));
-        EXPECT_EQ(ads.downloaders().count(), 0u);
         EXPECT_FALSE(userDataHas("AdsTmp"));
-        if (!cutShort) {
+        if (c == RoomGoneAfterTheIndex) {
+            EXPECT_GT(ads.downloaders().count(), 1u);
+            EXPECT_NE(log.text().find("[KyAds::update] the disk of Backup/AdsTmp is full: the advert fetch ends\n"),
+                      std::string::npos)
+                << log.text();
+            continue;
+        }
+        EXPECT_EQ(ads.downloaders().count(), 0u);
+        if (c == NoRoomToStart) {
             EXPECT_NE(log.text().find("bytes free, fewer than the"), std::string::npos) << log.text();
         }
     }
@@ -1243,6 +1267,126 @@ TEST_F(Ads, TheHostIsLookedUpOffTheFrameOnceAndADroppedLookUpIsNotWaitedFor)
     }
     EXPECT_EQ(SlowResolver::calls.load(), 1);
     EXPECT_FALSE(SlowResolver::onCaller.load());
+    SlowResolver::release = true;
+    ASSERT_TRUE(pumpUntil([&] { return SlowResolver::answered == 1; }));
+    KyOsSocket::installResolver(nullptr);
+}
+
+// A set found whole waits alone in "AdsNew" and is moved into place by two
+// renames of folders, the old set aside in "AdsOld" until it is removed. A
+// start finds whatever a move cut at any step left, and shows one whole set
+// from its first page: the new one once it was found whole, the old one
+// otherwise. A set whose check the end cut is checked again and taken, its
+// files alone: a page may name itself, or one file in two spellings, and
+// what else lay in its folder (a download cut short) is no file of it.
+TEST_F(Ads, AMoveCutAtAnyStepLeavesOneWholeSetThatTheNextStartShows)
+{
+    defaultSet();
+    const std::string oldIndex = page({"p.png"}, "", "");
+    const std::string newIndex = "<advert><img name=\"a\" file=\"Backup/Ads/p.png\"/>"
+                                 "<img name=\"b\" file=\"Backup/Ads/./p.png\"/><img name=\"c\" file=\"Backup/Ads/q.png\"/>"
+                                 "<value name=\"self\" value=\"Backup/Ads/index.xml\"/></advert>";
+    const std::string oldPicture = picture(InterfaceFiles::Cyan), newPicture = picture(InterfaceFiles::Blue);
+    const auto writeSet = [&](const std::string& folder, bool fresh) {
+        writeUserData(folder + "/index.xml", fresh ? newIndex : oldIndex);
+        writeUserData(folder + "/p.png", fresh ? newPicture : oldPicture);
+        if (fresh)
+            writeUserData(folder + "/q.png", picture(InterfaceFiles::Red));
+    };
+    enum Holds { Nothing, OldSet, NewSet, PartOfOldSet };
+    struct Case {
+        const char* cut;
+        Holds ads, aside, checked, temporary;
+        bool showsNew;
+    } cases[] = {
+        {"before the old set went aside", OldSet, Nothing, NewSet, Nothing, true},
+        {"with the old set aside", Nothing, OldSet, NewSet, Nothing, true},
+        {"before the set aside was removed", NewSet, OldSet, Nothing, Nothing, true},
+        {"while the set aside was removed", NewSet, PartOfOldSet, Nothing, Nothing, true},
+        {"after a move that could not put the old set back", Nothing, OldSet, Nothing, Nothing, false},
+        {"before the set found whole was staged", OldSet, Nothing, Nothing, NewSet, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut);
+        for (const char* folder : {"Ads", "AdsOld", "AdsNew", "AdsTmp"})
+            KyDirectory::RemoveDir(KyString((std::string("Backup/") + folder).c_str()));
+        const std::pair<const char*, Holds> folders[] = {
+            {"Ads", c.ads}, {"AdsOld", c.aside}, {"AdsNew", c.checked}, {"AdsTmp", c.temporary}};
+        for (const auto& folder : folders) {
+            if (folder.second == OldSet || folder.second == NewSet)
+                writeSet(folder.first, folder.second == NewSet);
+            else if (folder.second == PartOfOldSet)
+                writeUserData(std::string(folder.first) + "/p.png", oldPicture);
+        }
+        writeUserData("AdsTmp/q.png.kytmp~a1b2c3", "cut");
+        writeCache(std::time(nullptr), "0");
+        StdoutCapture log;
+        KyAds ads;
+        ads.update(KyString(kLocal), KyString(kTemp), KyString(kDefault), KyString("ads.orvalen.invalid/Ads"));
+        ASSERT_TRUE(pumpUntil([&] { return !ads.isFetching(); }));
+        showFirstPage(ads);
+        EXPECT_STREQ(ads.currentPage().c_str(), "Backup/Ads/index.xml");
+        EXPECT_EQ(drawnImages(ads), c.showsNew ? 3u : 1u);
+        EXPECT_EQ(userDataRead("Ads/index.xml"), c.showsNew ? newIndex : oldIndex);
+        EXPECT_EQ(userDataRead("Ads/p.png"), c.showsNew ? newPicture : oldPicture);
+        EXPECT_EQ(userDataHas("Ads/q.png"), c.showsNew);
+        for (const char* left : {"AdsOld", "AdsNew", "AdsTmp", "Ads/q.png.kytmp~a1b2c3"})
+            EXPECT_FALSE(userDataHas(left)) << left;
+        EXPECT_EQ(log.text().find("could not be moved whole"), std::string::npos) << log.text();
+        ads.hide();
+    }
+}
+
+// On a pool of one worker (one or two processors) the adverts' file work
+// goes ahead of the read-ahead given the pool before it, and a resolver
+// that does not answer takes no worker: the set is read, and its first
+// page's pictures, while the look-up hangs.
+TEST_F(Ads, OnOneWorkerTheLaneGoesAheadOfReadAheadAndAHangingResolverTakesNoWorker)
+{
+    defaultSet();
+    KyWorkerPool pool(1);
+    // The one worker, held while the work queues up.
+    std::atomic<bool> open(false);
+    std::atomic<bool> held(false);
+    std::thread::id worker;
+    KyWorkerPool::Group holder(KyWorkerPool::Now, pool);
+    holder.add([&] {
+        worker = std::this_thread::get_id();
+        held = true;
+        for (int i = 0; i < 60000 && !open; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(pumpUntil([&] { return held.load(); }));
+    // Read-ahead given work first: whether the lane had copied the shipped
+    // set in when it ran.
+    const std::string shippedCopy = userData("Ads/index.xml");
+    std::atomic<int> setThere(-1);
+    KyWorkerPool::Group readAhead(KyWorkerPool::Now, pool);
+    readAhead.add([&] { setThere = access(shippedCopy.c_str(), F_OK) == 0 ? 1 : 0; });
+
+    // The resolver answers once released; on the pool's worker it answers
+    // at once, so that a look-up there shows rather than hangs.
+    SlowResolver::caller = worker;
+    SlowResolver::release = false;
+    SlowResolver::calls = 0;
+    SlowResolver::answered = 0;
+    SlowResolver::onCaller = false;
+    KyOsSocket::installResolver(&SlowResolver::resolve);
+    {
+        KyAds ads(pool);
+        ASSERT_TRUE(ads.update(KyString(kLocal), KyString(kTemp), KyString(kDefault),
+                               KyString("adverts.example:1/Orvalen3/PC/Part3/Ads")));
+        open = true;
+        ASSERT_TRUE(pumpUntil([&] {
+            return SlowResolver::onCaller || (ads.preparedPage().length() > 0 && ads.preparedCount() > 0 &&
+                                              ads.isPrepared());
+        }));
+        EXPECT_FALSE(SlowResolver::onCaller.load());
+        EXPECT_EQ(SlowResolver::answered.load(), 0);
+        EXPECT_STREQ(ads.preparedPage().c_str(), "Backup/Ads/index.xml");
+        ASSERT_TRUE(pumpUntil([&] { return setThere >= 0; }));
+        EXPECT_EQ(setThere.load(), 1);
+    }
     SlowResolver::release = true;
     ASSERT_TRUE(pumpUntil([&] { return SlowResolver::answered == 1; }));
     KyOsSocket::installResolver(nullptr);
