@@ -66,16 +66,26 @@ bool keepOnly(const KyString& folder, const std::set<Identity>& kept)
     return syncFolder(folder) && synced;
 }
 
+// A folder beside the local one: its name with a word after it ("Ads" gives
+// "AdsNew"), however the local folder is spelled.
+KyPath besideLocal(const KyString& localFolder, const char* word)
+{
+    KyPath folder(localFolder);
+    while (folder.length() > 1 && folder.at(folder.length() - 1) == '/')
+        folder = KyPath(folder.substr(0, folder.length() - 1));
+    return KyPath(folder + KyString(word));
+}
+
 } // namespace
 
 KyPath KyAdsFolders::checkedFolder(const KyString& localFolder)
 {
-    return KyPath(localFolder + KyString("New"));
+    return besideLocal(localFolder, "New");
 }
 
 KyPath KyAdsFolders::asideFolder(const KyString& localFolder)
 {
-    return KyPath(localFolder + KyString("Old"));
+    return besideLocal(localFolder, "Old");
 }
 
 bool KyAdsFolders::renameFolder(const KyString& from, const KyString& to)

@@ -309,8 +309,6 @@ const KyXMLGUI::Element* KyXMLGUI::elements(u32& count)
                                             "opacity",   "scalexy",   "endvalue",  "interpolation", nullptr};
     static const char* const soundPlayer[] = {"playbutton", "stopbutton", nullptr};
     static const char* const none[] = {nullptr};
-    // The sound player's buttons read their pictures as sprite buttons do,
-    // from its children; its sound says enough of it.
     static const Element table[] = {
         {"platform", RolePlatform, nullptr, 0, {}, none},
         {"group", RoleGroup, nullptr, 0, {}, none},
@@ -356,6 +354,8 @@ const KyXMLGUI::Element* KyXMLGUI::elements(u32& count)
          none},
         {"movement2", RoleObject, &KyXMLGUI::loadMovement2, 0, {}, movement2},
         {"movement3", RoleObject, &KyXMLGUI::loadMovement3, 0, {}, movement3},
+        // Its buttons read their pictures from its children, as sprite
+        // buttons do; its sound says enough of what it reads.
         {"kysoundplayer", RoleObject, &KyXMLGUI::loadSoundPlayer, 1, {{"audio_file", FileSound, false}},
          soundPlayer},
         // Its content is rich text, printed with fonts.

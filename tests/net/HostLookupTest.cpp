@@ -50,6 +50,10 @@ bool waitFor(const std::function<bool()>& done)
 TEST(HostLookup, ALookUpHasAThreadOfItsOwnAskedForAgainWhenRefusedAndIsNeverWaitedFor)
 {
     KyOsClock::installFake(1000);
+    released = false;
+    calls = 0;
+    answered = 0;
+    onCaller = false;
     caller = std::this_thread::get_id();
     KyOsSocket::installResolver(&heldResolver);
     {
