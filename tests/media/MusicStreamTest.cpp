@@ -56,6 +56,16 @@ struct Gate {
         std::lock_guard<std::mutex> hold(lock);
         return holding;
     }
+    int testThreadDecodes()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return decodesOnTestThread;
+    }
+    bool letGoByGuard()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return guardReleased;
+    }
     void release()
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -191,7 +201,7 @@ TEST(MusicStream, AThreadHeldInAReadHoldsNoCallOfTheMainThread)
     // The read ends: the thread left behind goes on its own.
     gate->release();
     EXPECT_TRUE(gate->waitUntil([&] { return gate->gone; }));
-    EXPECT_FALSE(gate->guardReleased);
+    EXPECT_FALSE(gate->letGoByGuard());
 
     // Destroyed while its thread is held in a read.
     std::shared_ptr<Gate> third = std::make_shared<Gate>();
@@ -203,7 +213,7 @@ TEST(MusicStream, AThreadHeldInAReadHoldsNoCallOfTheMainThread)
     EXPECT_TRUE(third->stillHolding());
     third->release();
     EXPECT_TRUE(third->waitUntil([&] { return third->gone; }));
-    EXPECT_FALSE(third->guardReleased);
+    EXPECT_FALSE(third->letGoByGuard());
 }
 
 TEST(MusicStream, OnTheClockedDeviceTheMainThreadNeverDecodesAndTheFrameWaitsForAThreadBehind)
@@ -251,8 +261,8 @@ TEST(MusicStream, OnTheClockedDeviceTheMainThreadNeverDecodesAndTheFrameWaitsFor
         EXPECT_FALSE(KyFrameWait::isAnyWaiting());
         frame();
         EXPECT_GT(manager->takePeak(), 1000u);
-        EXPECT_EQ(0, gate->decodesOnTestThread);
-        EXPECT_FALSE(gate->guardReleased);
+        EXPECT_EQ(0, gate->testThreadDecodes());
+        EXPECT_FALSE(gate->letGoByGuard());
     }
     KySingleton<KySoundManager>::destroy();
     KySoundManager::setFollowsClock(false);
