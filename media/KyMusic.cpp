@@ -73,7 +73,9 @@ struct KyMusic::Stream {
     bool taken = false;
     // The thread decodes (and reads the file) without the lock.
     bool busy = false;
-    bool stopped = false;
+    // Written under the lock; also read without it by a thread inside a
+    // decode.
+    std::atomic<bool> stopped{false};
     // The decoder has given its last chunk.
     bool ended = false;
     // Frames queued and not yet mixed, as the last clocked hand-over left them.
@@ -134,8 +136,10 @@ bool KyMusic::Stream::decodeChunk(std::vector<u8>& out)
     if (!decoder.decode(&data, size)) {
         decoder.close();
         // Start again from the top; a file that gives nothing even from its
-        // start ends the music instead of being reopened forever.
-        if (!repeat.load() || !decoder.open(path) || !decoder.decode(&data, size)) {
+        // start ends the music instead of being reopened forever. A stopped
+        // play opens nothing more: its thread may be the one left behind at
+        // the exit, when the file layer is being torn down.
+        if (!repeat.load() || stopped.load() || !decoder.open(path) || !decoder.decode(&data, size)) {
             decoder.close();
             return false;
         }
