@@ -14,23 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/KyFrameWait.h"
-#include "core/KySingleton.h"
 #include "media/KyISound.h"
 #include "media/KyMusic.h"
-#include "media/KySoundManager.h"
-#include "os/KyOsClock.h"
+#include "tests/media/ClockedDevice.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Only ends a test whose code waits where it must not: far beyond anything
-// a loaded machine takes, and no assertion about time.
-const auto kGuard = std::chrono::seconds(10);
-
 // The decodes of one play, counted by thread; the one numbered holdAt, made
-// by a thread other than the test's, waits until released.
+// by a thread other than the test's, waits until released, or until a guard
+// far beyond anything a loaded machine takes (something waited for it).
 struct Gate {
     std::mutex lock;
     std::condition_variable changed;
@@ -40,50 +34,35 @@ struct Gate {
     int decodesOnTestThread = 0;
     bool holding = false;
     bool released = false;
-    // The guard let a held decode go: something waited for it.
     bool guardReleased = false;
     bool gone = false;
 
-    // Waits (up to the guard) until pred holds; its value.
-    template <class Pred>
-    bool waitUntil(Pred pred)
+    // A field read under the lock.
+    template <class T>
+    T get(const T& field)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return field;
+    }
+    // Waits (up to a guard) until field is set; its value.
+    bool waitFor(const bool& field)
     {
         std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(30), pred);
+        return changed.wait_for(hold, std::chrono::seconds(30), [&] { return field; });
     }
-    bool stillHolding()
+    void set(bool& field)
     {
         std::lock_guard<std::mutex> hold(lock);
-        return holding;
-    }
-    int testThreadDecodes()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        return decodesOnTestThread;
-    }
-    bool letGoByGuard()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        return guardReleased;
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        released = true;
+        field = true;
         changed.notify_all();
     }
 };
 
-// A mono 22050 Hz tone made on the fly, a quarter of a second a chunk.
+// A mono 22050 Hz square tone made on the fly, a quarter of a second a chunk.
 class HeldTone : public KyISound {
 public:
     explicit HeldTone(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)), m_chunk(5512) {}
-    ~HeldTone() override
-    {
-        std::lock_guard<std::mutex> hold(m_gate->lock);
-        m_gate->gone = true;
-        m_gate->changed.notify_all();
-    }
+    ~HeldTone() override { m_gate->set(m_gate->gone); }
     bool open(const KyString&) override { return false; }
     void close() override {}
     u8 channels() override { return 1; }
@@ -91,26 +70,20 @@ public:
     u32 bits() override { return 16; }
     void setBufferDuration(u32) override {}
     u32 bufferDuration() override { return 250; }
-    u8* decodeAll(size_t& size) override
-    {
-        size = 0;
-        return nullptr;
-    }
+    u8* decodeAll(size_t&) override { return nullptr; }
 
     bool decode(u8** buffer, size_t& size) override
     {
         {
-            std::unique_lock<std::mutex> hold(m_gate->lock);
-            const int number = ++m_gate->decodes;
-            const bool onTestThread = std::this_thread::get_id() == m_gate->testThread;
-            m_gate->decodesOnTestThread += onTestThread ? 1 : 0;
-            if (number == m_gate->holdAt && !onTestThread) {
-                m_gate->holding = true;
-                m_gate->changed.notify_all();
-                if (!m_gate->changed.wait_for(hold, kGuard, [this] { return m_gate->released; }))
-                    m_gate->guardReleased = true;
-                m_gate->holding = false;
-                m_gate->changed.notify_all();
+            Gate& g = *m_gate;
+            std::unique_lock<std::mutex> hold(g.lock);
+            const bool onTestThread = std::this_thread::get_id() == g.testThread;
+            g.decodesOnTestThread += onTestThread ? 1 : 0;
+            if (++g.decodes == g.holdAt && !onTestThread) {
+                g.holding = true;
+                g.changed.notify_all();
+                g.guardReleased = !g.changed.wait_for(hold, std::chrono::seconds(10), [&] { return g.released; });
+                g.holding = false;
             }
         }
         for (size_t i = 0; i < m_chunk.size(); ++i, ++m_frame)
@@ -130,7 +103,6 @@ private:
 class HeldMusic : public KyMusic {
 public:
     explicit HeldMusic(std::shared_ptr<Gate> first) : gate(std::move(first)) { load("held.ogg"); }
-
     std::shared_ptr<Gate> gate;
 
 protected:
@@ -140,18 +112,6 @@ protected:
         return true;
     }
 };
-
-// Frames with the clock held, as a scripted run makes them while the frame
-// waits on background work; false when the guard ended the wait.
-bool heldFramesWhileWaiting(KySoundManager* manager)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (KyFrameWait::isAnyWaiting() && Clock::now() < deadline) {
-        manager->update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return !KyFrameWait::isAnyWaiting();
-}
 
 ALint sourceState(KyMusic& music)
 {
@@ -170,7 +130,7 @@ TEST(MusicStream, AThreadHeldInAReadHoldsNoCallOfTheMainThread)
     gate->holdAt = 2;
     HeldMusic music(gate);
     ASSERT_TRUE(music.Play());
-    ASSERT_TRUE(gate->waitUntil([&] { return gate->holding; }));
+    ASSERT_TRUE(gate->waitFor(gate->holding));
 
     // The frame's questions and the controls, answered while the read holds.
     EXPECT_TRUE(music.IsPlaying());
@@ -181,12 +141,12 @@ TEST(MusicStream, AThreadHeldInAReadHoldsNoCallOfTheMainThread)
     music.Pause();
     EXPECT_TRUE(music.isPaused());
     music.Pause();
-    EXPECT_TRUE(gate->stillHolding());
+    EXPECT_TRUE(gate->get(gate->holding));
 
     // Stopped while the read holds: Stop returns first, and a new play
     // starts at once beside the thread left behind.
     music.Stop();
-    EXPECT_TRUE(gate->stillHolding());
+    EXPECT_TRUE(gate->get(gate->holding));
     EXPECT_FALSE(music.IsPlaying());
     EXPECT_EQ(0u, music.source());
     music.gate = std::make_shared<Gate>();
@@ -196,75 +156,61 @@ TEST(MusicStream, AThreadHeldInAReadHoldsNoCallOfTheMainThread)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(AL_PLAYING, sourceState(music));
     music.Stop();
-    EXPECT_TRUE(gate->stillHolding());
+    EXPECT_TRUE(gate->get(gate->holding));
 
     // The read ends: the thread left behind goes on its own.
-    gate->release();
-    EXPECT_TRUE(gate->waitUntil([&] { return gate->gone; }));
-    EXPECT_FALSE(gate->letGoByGuard());
+    gate->set(gate->released);
+    EXPECT_TRUE(gate->waitFor(gate->gone));
+    EXPECT_FALSE(gate->get(gate->guardReleased));
 
     // Destroyed while its thread is held in a read.
     std::shared_ptr<Gate> third = std::make_shared<Gate>();
     third->holdAt = 1;
     HeldMusic* doomed = new HeldMusic(third);
     ASSERT_TRUE(doomed->Play());
-    ASSERT_TRUE(third->waitUntil([&] { return third->holding; }));
+    ASSERT_TRUE(third->waitFor(third->holding));
     delete doomed;
-    EXPECT_TRUE(third->stillHolding());
-    third->release();
-    EXPECT_TRUE(third->waitUntil([&] { return third->gone; }));
-    EXPECT_FALSE(third->letGoByGuard());
+    EXPECT_TRUE(third->get(third->holding));
+    third->set(third->released);
+    EXPECT_TRUE(third->waitFor(third->gone));
+    EXPECT_FALSE(third->get(third->guardReleased));
 }
 
 TEST(MusicStream, OnTheClockedDeviceTheMainThreadNeverDecodesAndTheFrameWaitsForAThreadBehind)
 {
-    KySingleton<KySoundManager>::destroy();
-    KyOsClock::installFake(5000000);
-    KySoundManager::setFollowsClock(true);
-    KySoundManager* manager = KySingleton<KySoundManager>::instance();
-    ASSERT_TRUE(manager->followsClock());
-    auto frame = [&] {
-        KyOsClock::advanceFake(16667);
-        manager->update();
-    };
-    {
-        // The ninth decode holds: eight chunks (two seconds) come, then the
-        // mix eats into them while the thread reads.
-        std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-        gate->holdAt = 9;
-        HeldMusic music(gate);
-        ASSERT_TRUE(music.Play());
-        ASSERT_TRUE(heldFramesWhileWaiting(manager));
-        // Frames as a scripted run makes them, the clock held while the
-        // thread is merely late, until it is held in its read and the mix
-        // has eaten what it had decoded.
-        int frames = 0;
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (!(gate->stillHolding() && KyFrameWait::isAnyWaiting()) && frames < 1000 && Clock::now() < deadline) {
-            if (KyFrameWait::isAnyWaiting()) {
-                manager->update();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            frame();
+    SoundTest::ClockedDevice device;
+    ASSERT_TRUE(device.manager->followsClock());
+    // The ninth decode holds: eight chunks (two seconds) come, then the mix
+    // eats into them while the thread reads.
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    gate->holdAt = 9;
+    HeldMusic music(gate);
+    ASSERT_TRUE(music.Play());
+    // Frames as a scripted run makes them (the clock held while the thread
+    // is merely late) until it is held in its read and the mix has eaten
+    // what it had decoded.
+    int frames = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!(KyFrameWait::isAnyWaiting() && gate->get(gate->holding)) && frames < 1000 && Clock::now() < deadline) {
+        if (!KyFrameWait::isAnyWaiting()) {
+            device.rawFrame();
             ++frames;
-            ASSERT_GT(manager->takePeak(), 1000u) << frames;
+            ASSERT_GT(device.manager->takePeak(), 1000u) << frames;
+        } else {
+            device.manager->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        EXPECT_TRUE(KyFrameWait::isAnyWaiting()) << frames;
-        EXPECT_TRUE(gate->stillHolding()) << frames;
-        EXPECT_TRUE(music.IsPlaying());
-
-        // Released, the thread catches up; the frames meanwhile (the clock
-        // held) only hand its chunks over.
-        gate->release();
-        heldFramesWhileWaiting(manager);
-        EXPECT_FALSE(KyFrameWait::isAnyWaiting());
-        frame();
-        EXPECT_GT(manager->takePeak(), 1000u);
-        EXPECT_EQ(0, gate->testThreadDecodes());
-        EXPECT_FALSE(gate->letGoByGuard());
     }
-    KySingleton<KySoundManager>::destroy();
-    KySoundManager::setFollowsClock(false);
-    KyOsClock::install(nullptr);
+    EXPECT_TRUE(KyFrameWait::isAnyWaiting()) << frames;
+    EXPECT_TRUE(gate->get(gate->holding)) << frames;
+    EXPECT_TRUE(music.IsPlaying());
+
+    // Released, the thread catches up; the frames meanwhile (the clock held)
+    // only hand its chunks over.
+    gate->set(gate->released);
+    EXPECT_TRUE(device.framesWhileWaiting());
+    device.rawFrame();
+    EXPECT_GT(device.manager->takePeak(), 1000u);
+    EXPECT_EQ(0, gate->get(gate->decodesOnTestThread));
+    EXPECT_FALSE(gate->get(gate->guardReleased));
 }

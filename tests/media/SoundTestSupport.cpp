@@ -1,10 +1,5 @@
 #include "tests/media/SoundTestSupport.h"
 
-#include "core/KyFrameWait.h"
-#include "core/KySingleton.h"
-#include "media/KySoundManager.h"
-#include "os/KyOsClock.h"
-
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,31 +9,6 @@
 extern char** environ;
 
 namespace SoundTest {
-
-ClockedDevice::ClockedDevice()
-{
-    KySingleton<KySoundManager>::destroy();
-    KyOsClock::installFake(5000000);
-    KySoundManager::setFollowsClock(true);
-    manager = KySingleton<KySoundManager>::instance();
-}
-
-ClockedDevice::~ClockedDevice()
-{
-    KySingleton<KySoundManager>::destroy();
-    KySoundManager::setFollowsClock(false);
-    KyOsClock::install(nullptr);
-}
-
-void ClockedDevice::frame()
-{
-    while (KyFrameWait::isAnyWaiting()) {
-        manager->update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    KyOsClock::advanceFake(kFrame);
-    manager->update();
-}
 
 int runChild(const std::string& filter, const std::vector<std::string>& setEnv,
              const std::vector<std::string>& unsetEnv, const std::string& outputFile)

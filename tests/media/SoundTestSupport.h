@@ -7,11 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/KyTypes.h"
+#include "tests/media/ClockedDevice.h"
 #include "tools/content/SoundWriters.h"
 #include "tests/support/TempDir.h"
-
-class KySoundManager;
 
 // Helpers shared by the sound tests.
 namespace SoundTest {
@@ -60,23 +58,6 @@ inline SoundWriters::Bytes toneOgg(std::uint32_t channels, std::uint32_t rate, d
     return SoundWriters::encodeVorbis(channels, rate,
                                       SoundWriters::sineFloat(channels, rate, frames, f, a));
 }
-
-// A sound manager that mixes by the fake clock, for one test; the next test
-// gets the usual device back.
-struct ClockedDevice {
-    // One frame of a scripted run, in microseconds.
-    static const u64 kFrame = 16667;
-
-    ClockedDevice();
-    ~ClockedDevice();
-    // One frame as a scripted run makes it: while the frame waits on
-    // background work (a music's thread behind its mix) the frames go on
-    // with the clock held; then the clock moves on a frame and the manager
-    // mixes.
-    void frame();
-
-    KySoundManager* manager = nullptr;
-};
 
 // Runs this test program again in a child process with only the given test
 // (--gtest_filter), extra environment entries ("NAME=value") and the given
