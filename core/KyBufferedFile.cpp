@@ -1,77 +1,246 @@
 #include "core/KyBufferedFile.h"
 
+#include "core/KyArray.h"
+#include "core/KyMutex.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
-// ---- reader thread --------------------------------------------------------
+// ---- content --------------------------------------------------------------
 
-KyBufferedFileReader::KyBufferedFileReader()
-    : m_quit(0)
-    , m_fileSize(0)
-    , m_sectorSize(0)
-    , m_owner(nullptr)
+struct KyBufferedFileContent {
+    typedef KyBufferedFile::Sector Sector;
+
+    explicit KyBufferedFileContent(u32 sectorSize);
+    ~KyBufferedFileContent();
+    KyBufferedFileContent(const KyBufferedFileContent&) = delete;
+    KyBufferedFileContent& operator=(const KyBufferedFileContent&) = delete;
+
+    // The reader thread's loop: runs of sectors in file order, until every
+    // sector is loaded or the run is asked to end.
+    void load();
+    // Whether every sector of [begin, end) is loaded, without the lock.
+    bool rangeLoaded(u32 begin, u32 end) const;
+    // The reading thread's side: claims the sectors of [begin, end) that are
+    // not loaded, reads them from disk (outside the lock) and publishes them.
+    void loadRange(u32 begin, u32 end, std::vector<u32>& claimed);
+    // Under the lock: the first run of at most maxCount sectors from index
+    // `from` on that are neither loaded nor claimed; false when there is none.
+    bool nextPendingRun(u32 from, u32 maxCount, u32* first, u32* count);
+    // Under the lock: copies from bytes (the run of count sectors from first)
+    // the sectors still neither loaded nor claimed, and marks them loaded.
+    void publishRun(u32 first, u32 count, const u8* bytes);
+    // Reads count sectors from first from disk into out; what the disk no
+    // longer holds reads as zeros. Takes no lock.
+    void readSectors(u32 first, u32 count, u8* out) const;
+    // Under the lock: one sector fewer to load.
+    void sectorLoaded(Sector& sector);
+
+    KyFile inner;
+    KyMutex mutex;
+    // Set at open, then only read.
+    u32 fileSize;
+    const u32 sectorSize;
+    // The whole file. Bytes of a loaded sector are never written again; the
+    // others are written only by the thread that claimed them, or under the
+    // lock.
+    u8* data;
+    KyArray<Sector*> sectors;
+    u32 pendingCount;
+    // Set (under the lock) once every sector is loaded: reads then take no
+    // lock at all.
+    std::atomic<bool> allLoaded;
+    // One flag per sector, set (under the lock) when it is loaded: a read of
+    // loaded sectors takes no lock either.
+    std::unique_ptr<std::atomic<bool>[]> loaded;
+    // Under the lock: the reader is asked to end; the reader is reading
+    // from disk without the lock.
+    bool quit;
+    bool readerBusy;
+};
+
+KyBufferedFileContent::KyBufferedFileContent(u32 sectors)
+    : fileSize(0)
+    , sectorSize(sectors)
+    , data(nullptr)
+    , pendingCount(0)
+    , allLoaded(false)
+    , quit(false)
+    , readerBusy(false)
 {
 }
+
+KyBufferedFileContent::~KyBufferedFileContent()
+{
+    for (u32 i = 0; i < sectors.count(); ++i)
+        delete sectors[i];
+    delete[] data;
+}
+
+void KyBufferedFileContent::load()
+{
+    if (sectorSize == 0)
+        return;
+    // Sectors in file order, a run at a time; those loaded or claimed by the
+    // reading thread are skipped.
+    std::vector<u8> buffer(size_t(std::min<u64>(u64(KyBufferedFileReader::runSectors) * sectorSize, fileSize)));
+    u32 next = 0;
+    u32 first = 0;
+    u32 count = 0;
+    KyMutexLock hold(mutex);
+    while (!quit && nextPendingRun(next, KyBufferedFileReader::runSectors, &first, &count)) {
+        readerBusy = true;
+        mutex.Unlock();
+        readSectors(first, count, buffer.data());
+        mutex.Lock();
+        readerBusy = false;
+        if (quit)
+            break;
+        publishRun(first, count, buffer.data());
+        next = first + count;
+    }
+}
+
+void KyBufferedFileContent::readSectors(u32 first, u32 count, u8* out) const
+{
+    const u64 offset = u64(first) * sectorSize;
+    const u64 end = std::min<u64>(offset + u64(count) * sectorSize, fileSize);
+    const u32 length = u32(end - offset);
+    const u32 got = inner.readAt(u32(offset), out, length);
+    // A file that shrank or failed since it was opened reads as zeros
+    // rather than as whatever the memory held.
+    if (got < length)
+        std::memset(out + got, 0, length - got);
+}
+
+void KyBufferedFileContent::sectorLoaded(Sector& sector)
+{
+    sector.pending = 0;
+    sector.claimed = 0;
+    loaded[sector.offset / sectorSize].store(true, std::memory_order_release);
+    if (--pendingCount == 0)
+        allLoaded.store(true, std::memory_order_release);
+}
+
+bool KyBufferedFileContent::rangeLoaded(u32 begin, u32 end) const
+{
+    const u32 last = (end - 1) / sectorSize;
+    for (u32 i = begin / sectorSize; i <= last; ++i) {
+        if (!loaded[i].load(std::memory_order_acquire))
+            return false;
+    }
+    return true;
+}
+
+bool KyBufferedFileContent::nextPendingRun(u32 from, u32 maxCount, u32* first, u32* count)
+{
+    const u32 total = sectors.count();
+    u32 i = from;
+    while (i < total && (!sectors[i]->pending || sectors[i]->claimed))
+        ++i;
+    if (i >= total || pendingCount == 0)
+        return false;
+    u32 j = i;
+    while (j < total && j - i < maxCount && sectors[j]->pending && !sectors[j]->claimed)
+        ++j;
+    *first = i;
+    *count = j - i;
+    return true;
+}
+
+void KyBufferedFileContent::publishRun(u32 first, u32 count, const u8* bytes)
+{
+    const u32 runOffset = first * sectorSize;
+    for (u32 i = first; i < first + count && i < sectors.count(); ++i) {
+        Sector& sector = *sectors[i];
+        // Loaded meanwhile, or being loaded, by the reading thread: its
+        // bytes are that thread's.
+        if (!sector.pending || sector.claimed)
+            continue;
+        std::memcpy(data + sector.offset, bytes + (sector.offset - runOffset), sector.length);
+        sectorLoaded(sector);
+    }
+}
+
+void KyBufferedFileContent::loadRange(u32 begin, u32 end, std::vector<u32>& claimed)
+{
+    claimed.clear();
+    {
+        KyMutexLock hold(mutex);
+        const u32 last = std::min((end - 1) / sectorSize, sectors.count() - 1);
+        for (u32 i = begin / sectorSize; i <= last; ++i) {
+            Sector& sector = *sectors[i];
+            if (sector.pending && !sector.claimed) {
+                sector.claimed = 1;
+                claimed.push_back(i);
+            }
+        }
+    }
+    if (claimed.empty())
+        return;
+    // Claimed sectors are this thread's alone until published: each run of
+    // them is read with one call, straight into the data.
+    for (size_t k = 0; k < claimed.size();) {
+        size_t run = k + 1;
+        while (run < claimed.size() && claimed[run] == claimed[run - 1] + 1)
+            ++run;
+        readSectors(claimed[k], u32(run - k), data + size_t(claimed[k]) * sectorSize);
+        k = run;
+    }
+    KyMutexLock hold(mutex);
+    for (u32 index : claimed)
+        sectorLoaded(*sectors[index]);
+}
+
+// ---- reader thread --------------------------------------------------------
+
+KyBufferedFileReader::KyBufferedFileReader() {}
 
 KyBufferedFileReader::~KyBufferedFileReader()
 {
-    // run() uses this object's members: end it before they go.
-    setQuit();
+    finish();
+}
+
+void KyBufferedFileReader::prepare(std::shared_ptr<KyBufferedFileContent> content)
+{
+    m_content = std::move(content);
+}
+
+void KyBufferedFileReader::finish()
+{
+    if (!m_content)
+        return;
+    bool inRead = false;
+    {
+        KyMutexLock hold(m_content->mutex);
+        m_content->quit = true;
+        inRead = m_content->readerBusy;
+    }
     requestStop();
-    wait();
-}
-
-void KyBufferedFileReader::prepare(KyBufferedFile* owner, u32 fileSize, u32 sectorSize)
-{
-    m_owner = owner;
-    m_fileSize = fileSize;
-    m_sectorSize = sectorSize;
-    m_quitMutex.Lock();
-    m_quit = 0;
-    m_quitMutex.Unlock();
-}
-
-void KyBufferedFileReader::setQuit()
-{
-    m_quitMutex.Lock();
-    m_quit = 1;
-    m_quitMutex.Unlock();
-}
-
-bool KyBufferedFileReader::quit()
-{
-    m_quitMutex.Lock();
-    bool value = m_quit != 0;
-    m_quitMutex.Unlock();
-    return value;
+    // A thread between two runs (or not yet started) sees the request at
+    // once; one inside a read ends when the read does, on its own share.
+    if (inRead)
+        detach();
+    else
+        wait();
+    m_content.reset();
 }
 
 void KyBufferedFileReader::run()
 {
-    if (!m_owner || m_sectorSize == 0)
-        return;
-    // Sectors in file order, a run at a time; those loaded or claimed by the
-    // reading thread are skipped.
-    std::vector<u8> buffer(size_t(std::min<u64>(u64(runSectors) * m_sectorSize, m_fileSize)));
-    u32 next = 0;
-    u32 first = 0;
-    u32 count = 0;
-    while (!quit() && m_owner->nextPendingRun(next, runSectors, &first, &count)) {
-        m_owner->readSectors(first, count, buffer.data());
-        m_owner->publishRun(first, count, buffer.data());
-        next = first + count;
-    }
+    // The share is taken first: from here on the thread uses nothing of the
+    // file nor of this object, which a close may leave behind.
+    std::shared_ptr<KyBufferedFileContent> content = m_content;
+    if (content)
+        content->load();
 }
 
 // ---- buffered file --------------------------------------------------------
 
 KyBufferedFile::KyBufferedFile()
-    : m_data(nullptr)
-    , m_fileSize(0)
-    , m_sectorSize(2048)
-    , m_pendingCount(0)
-    , m_allLoaded(false)
+    : m_sectorSize(2048)
 {
 }
 
@@ -86,167 +255,71 @@ bool KyBufferedFile::Open_2(const KyString& path, u32 mode)
     // Read-only: opening the disk file in a write mode would truncate it.
     if (mode != ModeRead)
         return false;
-    if (!m_inner.Open_2(path, ModeRead))
+    std::shared_ptr<KyBufferedFileContent> content(new (std::nothrow) KyBufferedFileContent(m_sectorSize));
+    if (!content)
         return false;
-
-    u32 size = m_inner.GetFileSize();
-    u32 count = u32((u64(size) + m_sectorSize - 1) / m_sectorSize);
-    m_data = new (std::nothrow) u8[size == 0 ? 1 : size];
-    m_loaded.reset(new (std::nothrow) std::atomic<bool>[count == 0 ? 1 : count]);
-    if (!m_data || !m_loaded) {
-        delete[] m_data;
-        m_data = nullptr;
-        m_loaded.reset();
-        m_inner.close();
+    KyBufferedFileContent& c = *content;
+    if (!c.inner.Open_2(path, ModeRead))
         return false;
-    }
-    m_fileSize = size;
+    const u32 size = c.inner.GetFileSize();
+    c.fileSize = size;
+    const u32 count = u32((u64(size) + m_sectorSize - 1) / m_sectorSize);
+    c.data = new (std::nothrow) u8[size == 0 ? 1 : size];
+    c.loaded.reset(new (std::nothrow) std::atomic<bool>[count == 0 ? 1 : count]);
+    if (!c.data || !c.loaded)
+        return false;
     for (u32 i = 0; i < count; ++i)
-        m_loaded[i].store(false, std::memory_order_relaxed);
-    m_mutex.Lock();
+        c.loaded[i].store(false, std::memory_order_relaxed);
     for (u32 i = 0; i < count; ++i) {
         u32 offset = i * m_sectorSize;
         u32 length = size - offset < m_sectorSize ? size - offset : m_sectorSize;
-        m_sectors.pushBack(new Sector{offset, length, 1, 0});
+        c.sectors.pushBack(new Sector{offset, length, 1, 0});
     }
-    m_pendingCount = count;
-    m_allLoaded.store(count == 0, std::memory_order_release);
-    m_mutex.Unlock();
+    c.pendingCount = count;
+    c.allLoaded.store(count == 0, std::memory_order_release);
 
-    m_reader.prepare(this, m_fileSize, m_sectorSize);
+    m_content = content;
+    m_reader.prepare(content);
     m_reader.start();
     return true;
 }
 
 bool KyBufferedFile::isOpen() const
 {
-    return m_inner.isOpen();
+    return m_content && m_content->inner.isOpen();
 }
 
 void KyBufferedFile::close()
 {
-    m_reader.setQuit();
-    m_reader.requestStop();
-    m_reader.wait();
-
-    m_inner.close();
-    delete[] m_data;
-    m_data = nullptr;
+    m_reader.finish();
+    m_content.reset();
     m_position = 0;
-    for (u32 i = 0; i < m_sectors.count(); ++i)
-        delete m_sectors[i];
-    m_sectors.clear();
-    m_fileSize = 0;
-    m_pendingCount = 0;
-    m_allLoaded.store(false, std::memory_order_release);
-    m_loaded.reset();
     m_claimed.clear();
 }
 
-void KyBufferedFile::readSectors(u32 first, u32 count, u8* out) const
+u32 KyBufferedFile::GetFileSize() const
 {
-    const u64 offset = u64(first) * m_sectorSize;
-    const u64 end = std::min<u64>(offset + u64(count) * m_sectorSize, m_fileSize);
-    const u32 length = u32(end - offset);
-    const u32 got = m_inner.readAt(u32(offset), out, length);
-    // A file that shrank or failed since it was opened reads as zeros
-    // rather than as whatever the memory held.
-    if (got < length)
-        std::memset(out + got, 0, length - got);
+    return m_content ? m_content->fileSize : 0;
 }
 
-void KyBufferedFile::sectorLoaded(Sector& sector)
+u32 KyBufferedFile::sectorCount() const
 {
-    sector.pending = 0;
-    sector.claimed = 0;
-    m_loaded[sector.offset / m_sectorSize].store(true, std::memory_order_release);
-    if (--m_pendingCount == 0)
-        m_allLoaded.store(true, std::memory_order_release);
-}
-
-bool KyBufferedFile::rangeLoaded(u32 begin, u32 end) const
-{
-    const u32 last = (end - 1) / m_sectorSize;
-    for (u32 i = begin / m_sectorSize; i <= last; ++i) {
-        if (!m_loaded[i].load(std::memory_order_acquire))
-            return false;
-    }
-    return true;
-}
-
-bool KyBufferedFile::nextPendingRun(u32 from, u32 maxCount, u32* first, u32* count)
-{
-    KyMutexLock hold(m_mutex);
-    const u32 sectors = m_sectors.count();
-    u32 i = from;
-    while (i < sectors && (!m_sectors[i]->pending || m_sectors[i]->claimed))
-        ++i;
-    if (i >= sectors || m_pendingCount == 0)
-        return false;
-    u32 j = i;
-    while (j < sectors && j - i < maxCount && m_sectors[j]->pending && !m_sectors[j]->claimed)
-        ++j;
-    *first = i;
-    *count = j - i;
-    return true;
-}
-
-void KyBufferedFile::publishRun(u32 first, u32 count, const u8* bytes)
-{
-    KyMutexLock hold(m_mutex);
-    const u32 runOffset = first * m_sectorSize;
-    for (u32 i = first; i < first + count && i < m_sectors.count(); ++i) {
-        Sector& sector = *m_sectors[i];
-        // Loaded meanwhile, or being loaded, by the reading thread: its
-        // bytes are that thread's.
-        if (!sector.pending || sector.claimed)
-            continue;
-        std::memcpy(m_data + sector.offset, bytes + (sector.offset - runOffset), sector.length);
-        sectorLoaded(sector);
-    }
-}
-
-void KyBufferedFile::loadRange(u32 begin, u32 end)
-{
-    m_claimed.clear();
-    {
-        KyMutexLock hold(m_mutex);
-        const u32 last = std::min((end - 1) / m_sectorSize, m_sectors.count() - 1);
-        for (u32 i = begin / m_sectorSize; i <= last; ++i) {
-            Sector& sector = *m_sectors[i];
-            if (sector.pending && !sector.claimed) {
-                sector.claimed = 1;
-                m_claimed.push_back(i);
-            }
-        }
-    }
-    if (m_claimed.empty())
-        return;
-    // Claimed sectors are this thread's alone until published: each run of
-    // them is read with one call, straight into the data.
-    for (size_t k = 0; k < m_claimed.size();) {
-        size_t run = k + 1;
-        while (run < m_claimed.size() && m_claimed[run] == m_claimed[run - 1] + 1)
-            ++run;
-        readSectors(m_claimed[k], u32(run - k), m_data + size_t(m_claimed[k]) * m_sectorSize);
-        k = run;
-    }
-    KyMutexLock hold(m_mutex);
-    for (u32 index : m_claimed)
-        sectorLoaded(*m_sectors[index]);
+    return m_content ? m_content->sectors.count() : 0;
 }
 
 u32 KyBufferedFile::read(void* out, u32 n)
 {
-    if (m_position >= m_fileSize || n == 0)
+    const u32 size = GetFileSize();
+    if (m_position >= size || n == 0)
         return 0;
-    if (n > m_fileSize - m_position)
-        n = m_fileSize - m_position;
+    if (n > size - m_position)
+        n = size - m_position;
     const u32 end = m_position + n;
-    if (!m_allLoaded.load(std::memory_order_acquire) && !rangeLoaded(m_position, end))
-        loadRange(m_position, end);
+    KyBufferedFileContent& c = *m_content;
+    if (!c.allLoaded.load(std::memory_order_acquire) && !c.rangeLoaded(m_position, end))
+        c.loadRange(m_position, end, m_claimed);
     // Loaded bytes are never written again, so they are copied without the lock.
-    std::memcpy(out, m_data + m_position, n);
+    std::memcpy(out, c.data + m_position, n);
     m_position = end;
     return n;
 }
@@ -258,7 +331,7 @@ u32 KyBufferedFile::write(const void*, u32)
 
 bool KyBufferedFile::seek(u32 offset)
 {
-    if (offset >= m_fileSize)
+    if (offset >= GetFileSize())
         return false;
     m_position = offset;
     return true;
@@ -271,30 +344,36 @@ u32 KyBufferedFile::tell() const
 
 bool KyBufferedFile::eof() const
 {
-    return m_position >= m_fileSize;
+    return m_position >= GetFileSize();
 }
 
 u32 KyBufferedFile::sectorState(u32 position, u32* index)
 {
-    KyMutexLock hold(m_mutex);
     u32 i = position / m_sectorSize;
     if (index)
         *index = i;
-    return i < m_sectors.count() ? m_sectors[i]->pending : 0;
+    if (!m_content)
+        return 0;
+    KyMutexLock hold(m_content->mutex);
+    return i < m_content->sectors.count() ? m_content->sectors[i]->pending : 0;
 }
 
 u32 KyBufferedFile::pendingCount()
 {
-    KyMutexLock hold(m_mutex);
-    return m_pendingCount;
+    if (!m_content)
+        return 0;
+    KyMutexLock hold(m_content->mutex);
+    return m_content->pendingCount;
 }
 
 bool KyBufferedFile::sectorAt(u32 index, Sector* sector)
 {
-    KyMutexLock hold(m_mutex);
-    if (index >= m_sectors.count())
+    if (!m_content)
+        return false;
+    KyMutexLock hold(m_content->mutex);
+    if (index >= m_content->sectors.count())
         return false;
     if (sector)
-        *sector = *m_sectors[index];
+        *sector = *m_content->sectors[index];
     return true;
 }

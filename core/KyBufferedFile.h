@@ -1,23 +1,24 @@
 #ifndef KY_BUFFERED_FILE_H
 #define KY_BUFFERED_FILE_H
 
-#include "core/KyArray.h"
 #include "core/KyFile.h"
-#include "core/KyMutex.h"
 #include "core/KyThread.h"
 #include "core/KyTypes.h"
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
-class KyBufferedFile;
+// What an open buffered file holds (the disk file, its bytes in memory, the
+// sector records and its lock), shared by the file and its reader thread so
+// that a thread left inside a read keeps what it reads into.
+struct KyBufferedFileContent;
 
 // The worker that loads a buffered file's sectors from disk in file order,
 // skipping those the reading thread loaded or is loading itself. It reads
 // runs of up to runSectors sectors into a buffer of its own, outside the
 // file's lock, and takes the lock only to find the next run and to publish
-// the sectors of a run that are still not loaded.
+// the sectors of a run that are still not loaded. Once started it uses only
+// its share of the content, never the file object nor its own.
 class KyBufferedFileReader : public KyThread {
 public:
     KyBufferedFileReader();
@@ -27,20 +28,15 @@ public:
 
     static const u32 runSectors = 32;
 
-    // Prepares a run over a file of fileSize bytes cut in sectors of
-    // sectorSize bytes; clears the quit flag.
-    void prepare(KyBufferedFile* owner, u32 fileSize, u32 sectorSize);
-    // Asks the run to end before its next sector.
-    void setQuit();
-    bool quit();
+    // Prepares a run over the content of a file just opened.
+    void prepare(std::shared_ptr<KyBufferedFileContent> content);
+    // Asks the run to end before its next read, and lets the content go: a
+    // thread between two reads is waited for (it ends at once), one inside
+    // a read is left to end on its own when the read returns.
+    void finish();
 
 private:
-    // Guards the quit flag, which the owner's thread sets while this one reads it.
-    KyMutex m_quitMutex;
-    u32 m_quit;
-    u32 m_fileSize;
-    u32 m_sectorSize;
-    KyBufferedFile* m_owner;
+    std::shared_ptr<KyBufferedFileContent> m_content;
 };
 
 // A read-only file held whole in memory and filled from disk in sectors of
@@ -54,6 +50,8 @@ private:
 // lock; the reader thread skips claimed sectors, and of a run it read, keeps
 // only the sectors still not loaded when it publishes. The two threads may
 // then read one sector from disk both, but never wait for each other.
+// Closing never waits for a disk read either: a reader inside one is left
+// to end on its own, holding the content it reads into.
 class KyBufferedFile : public KyFile {
 public:
     struct Sector {
@@ -71,7 +69,8 @@ public:
     // file cannot be opened or held in memory.
     bool Open_2(const KyString& path, u32 mode) override;
     bool isOpen() const override;
-    // Stops and waits for the reader, then frees everything.
+    // Stops the reader (left to end on its own when it is inside a read)
+    // and lets the content go.
     void close() override;
 
     // Copies up to n bytes from the position, loading the sectors they lie
@@ -85,7 +84,7 @@ public:
     bool eof() const override;
 
     // The size of the open file in bytes (0 when closed).
-    u32 GetFileSize() const { return m_fileSize; }
+    u32 GetFileSize() const;
     u32 sectorSize() const { return m_sectorSize; }
 
     // Under the file's mutex: stores the index of the sector holding position
@@ -93,52 +92,18 @@ public:
     u32 sectorState(u32 position, u32* index);
     // Under the file's mutex: the number of sectors not loaded yet.
     u32 pendingCount();
-    u32 sectorCount() const { return m_sectors.count(); }
+    u32 sectorCount() const;
     // Under the file's mutex: a copy of a sector record; false past the end.
     bool sectorAt(u32 index, Sector* sector);
 
 private:
-    friend class KyBufferedFileReader;
-
     KyBufferedFile(const KyBufferedFile&) = delete;
     KyBufferedFile& operator=(const KyBufferedFile&) = delete;
 
-    // Whether every sector of [begin, end) is loaded, without the lock.
-    bool rangeLoaded(u32 begin, u32 end) const;
-    // The reading thread's side: claims the sectors of [begin, end) that are
-    // not loaded, reads them from disk (outside the lock) and publishes them.
-    void loadRange(u32 begin, u32 end);
-    // The reader thread's side, under the lock: the first run of at most
-    // maxCount sectors from index `from` on that are neither loaded nor
-    // claimed; false when there is none.
-    bool nextPendingRun(u32 from, u32 maxCount, u32* first, u32* count);
-    // The reader thread's side, under the lock: copies from bytes (the run of
-    // count sectors from first) the sectors still neither loaded nor claimed,
-    // and marks them loaded.
-    void publishRun(u32 first, u32 count, const u8* bytes);
-    // Reads count sectors from first from disk into out; what the disk no
-    // longer holds reads as zeros. Takes no lock.
-    void readSectors(u32 first, u32 count, u8* out) const;
-    // Under the lock: one sector fewer to load.
-    void sectorLoaded(Sector& sector);
-
-    KyFile m_inner;
-    KyMutex m_mutex;
-    // The whole file. Bytes of a loaded sector are never written again; the
-    // others are written only by the thread that claimed them, or under the
-    // lock.
-    u8* m_data;
+    // The open file's content; null while closed.
+    std::shared_ptr<KyBufferedFileContent> m_content;
     KyBufferedFileReader m_reader;
-    KyArray<Sector*> m_sectors;
-    u32 m_fileSize;
     u32 m_sectorSize;
-    u32 m_pendingCount;
-    // Set (under the lock) once every sector is loaded: reads then take no
-    // lock at all.
-    std::atomic<bool> m_allLoaded;
-    // One flag per sector, set (under the lock) when it is loaded: a read of
-    // loaded sectors takes no lock either.
-    std::unique_ptr<std::atomic<bool>[]> m_loaded;
     // The sectors the current read claimed.
     std::vector<u32> m_claimed;
 };

@@ -36,6 +36,7 @@ KySoundManager::KySoundManager()
     : m_opener(*this)
     , m_wantClock(g_followClock)
     , m_ready(false)
+    , m_opened(false)
     , m_device(nullptr)
     , m_context(nullptr)
     , m_render(nullptr)
@@ -43,6 +44,7 @@ KySoundManager::KySoundManager()
     , m_lastClock(m_clockStart)
     , m_mixed(0)
     , m_peak(0)
+    , m_frameWait([this] { return musicsBehind(); })
 {
     m_opener.start();
     // Without a thread the device is opened here.
@@ -65,6 +67,7 @@ void KySoundManager::open()
     ALenum error = alGetError();
     if (error != AL_NO_ERROR)
         logPrint("[KySoundManager::Create()] error : %d\n", error);
+    m_opened = true;
 }
 
 void KySoundManager::ready() const
@@ -73,6 +76,10 @@ void KySoundManager::ready() const
         return;
     m_opener.wait();
     m_ready = true;
+    // Nothing has played before the device is met: the clocked mix counts
+    // from here, however many frames the opening took.
+    m_clockStart = KyOsClock::microseconds();
+    m_lastClock = m_clockStart;
     if (!m_openingLog.empty())
         logPrint("%s", m_openingLog.c_str());
     m_openingLog.clear();
@@ -138,6 +145,10 @@ void KySoundManager::PlaySFX(const KyString& path)
 
 void KySoundManager::update()
 {
+    // Until the device is open nothing has played: the frame goes on
+    // without waiting for the opener.
+    if (!m_ready && !m_opened.load())
+        return;
     ready();
     if (m_render)
         mixToClock();
@@ -174,6 +185,17 @@ void KySoundManager::streamMusics()
 {
     for (KyList<KyMusic*>::iterator it = musics.begin(); it != musics.end(); ++it)
         (*it)->streamNow();
+}
+
+bool KySoundManager::musicsBehind()
+{
+    if (!m_ready || !m_render)
+        return false;
+    for (KyList<KyMusic*>::iterator it = musics.begin(); it != musics.end(); ++it) {
+        if ((*it)->streamBehind())
+            return true;
+    }
+    return false;
 }
 
 u32 KySoundManager::takePeak()

@@ -3,12 +3,14 @@
 
 #include <AL/alc.h>
 
+#include "core/KyFrameWait.h"
 #include "core/KyList.h"
 #include "core/KyObject.h"
 #include "core/KyString.h"
 #include "core/KyThread.h"
 #include "core/KyTypes.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,10 @@ class KySFX;
 // samples the clock has moved on since the last one, so under a fake clock
 // sounds last as many frames as their length says, however fast or slow the
 // frames really run (scripted runs of the game are then the same every
-// time). The mix is not sent anywhere; its loudness can be read.
+// time). The mix is not sent anywhere; its loudness can be read. The musics'
+// threads decode ahead of that mix; while one has fallen behind it, the
+// frame is said to wait on background work (KyFrameWait), so that a
+// scripted run holds its clock rather than let the music run dry.
 class KySoundManager : public KyObject {
 public:
     // Rate of the clocked device's mix, in sample frames a second.
@@ -46,7 +51,8 @@ public:
     // milliseconds, mostly spent waiting on the device) runs on a thread of
     // its own, so the program goes on meanwhile (the game makes its window);
     // everything that uses the device waits for it first (ready), and what
-    // the opening logged is logged then.
+    // the opening logged is logged then. The frame's update does not wait:
+    // before the device is open it has nothing to do.
     KySoundManager();
     // Deletes the effects still listed and stops and drops the musics, then
     // closes the context and the device.
@@ -58,7 +64,7 @@ public:
     // Once a frame: on the clocked device, mixes the samples due by the
     // clock first; then deletes the finished effects, fires the finished
     // signal of each listed music that is neither playing nor repeating, and
-    // drops it from the list.
+    // drops it from the list. Nothing while the device is still opening.
     void update();
 
     // Returns once the device is opened (or found missing); every sound
@@ -120,10 +126,13 @@ private:
     void open();
     // The clocked device: opens it; false when OpenAL has none.
     bool openClockedDevice();
-    // Mixes the samples due by the clock, in slices, each after a streaming
-    // pass of every listed music so no stream runs dry within a slice.
+    // Mixes the samples due by the clock, in slices, each after every listed
+    // music has queued what its thread decoded, so no stream runs dry within
+    // a slice while its thread keeps ahead.
     void mixToClock();
     void streamMusics();
+    // Whether a listed music's thread has fallen behind the clocked mix.
+    bool musicsBehind();
 
     typedef void (*RenderFunction)(ALCdevice*, ALCvoid*, ALCsizei);
 
@@ -132,16 +141,23 @@ private:
     bool m_wantClock;
     // Set once ready() has waited for the opener.
     mutable bool m_ready;
+    // Set by the opener when it is done, so the frame can tell without
+    // waiting for it.
+    std::atomic<bool> m_opened;
     // What the opening logged, until ready() logs it.
     mutable std::string m_openingLog;
     ALCdevice* m_device;
     ALCcontext* m_context;
     RenderFunction m_render;
-    u64 m_clockStart;
-    u64 m_lastClock;
+    // Where the clocked mix counts from (set when the device is first met),
+    // and the clock at the last update.
+    mutable u64 m_clockStart;
+    mutable u64 m_lastClock;
     u64 m_mixed;
     u32 m_peak;
     std::vector<s16> m_mix;
+    // Answers whether the frame waits on a music's thread (musicsBehind).
+    KyFrameWait m_frameWait;
 };
 
 #endif

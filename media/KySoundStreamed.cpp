@@ -20,6 +20,12 @@ void KySoundStreamed::close()
     m_sound = nullptr;
 }
 
+void KySoundStreamed::adopt(KyISound* sound)
+{
+    close();
+    m_sound = sound;
+}
+
 bool KySoundStreamed::open(const KyString& filename)
 {
     close();

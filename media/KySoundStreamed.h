@@ -18,6 +18,8 @@ public:
 
     // False with a message when no decoder accepts the file.
     bool open(const KyString& filename);
+    // Takes an open decoder in place of the current one; the stream owns it.
+    void adopt(KyISound* sound);
     // Deletes the decoder.
     void close();
     bool isOpen() const { return m_sound != nullptr; }

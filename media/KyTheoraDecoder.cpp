@@ -169,7 +169,7 @@ void KyTheoraDecoder::closeStream()
     if (s.decoder)
         th_decode_free(s.decoder);
     std::memset(&s, 0, sizeof(s));
-    // Waits for the reader thread before the file's memory goes.
+    // The reader thread stops; one inside a disk read is not waited for.
     file.close();
     opened = false;
     // A closed video has no picture and no position, and a video opened

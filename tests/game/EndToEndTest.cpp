@@ -865,3 +865,89 @@ TEST(EndToEnd, AnAdvertSetsMoveCutAtAnyStepLeavesOneWholeSetAndTheNewOneShowsNex
             EXPECT_FALSE(game.userFileExists(left)) << left;
     }
 }
+
+// The reads of the menu music, by thread, as the file trace saw them (each
+// read slowed by a millisecond, so that it shows).
+struct MusicReads {
+    size_t main = 0;
+    size_t worker = 0;
+    // Reads of the main thread after the stream thread's first.
+    size_t mainAfterWorker = 0;
+};
+
+MusicReads menuMusicReads(const GameProcess& game)
+{
+    MusicReads reads;
+    for (const GameProcess::FileOperation& operation : game.fileTrace()) {
+        if (operation.operation != "stall-begin" || operation.path.find("M_interface.ogg") == std::string::npos)
+            continue;
+        if (operation.mainThread) {
+            ++reads.main;
+            reads.mainAfterWorker += reads.worker > 0 ? 1 : 0;
+        } else {
+            ++reads.worker;
+        }
+    }
+    return reads;
+}
+
+// With the menu music's reads stalled once it has started (its stream
+// thread's fourth read held for ten minutes), the main menu goes on: a shot
+// taken after the stall began is written by the main thread while the stall
+// holds and shows the menu as the same tour without the stall does, and the
+// process ends, exit 0 and no sanitizer report, the stall still holding. In
+// the tour without the stall the main thread reads the music only as it
+// starts it, before its thread reads any of it.
+TEST(EndToEnd, WithTheMenuMusicsReadsStalledTheMenuGoesOnAndTheProcessEnds)
+{
+    const std::string tour = kToTheMenu + "wait 60\nshot menu\n";
+    GameProcess control;
+    control.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+    control.injectFaults("read:Musiques/M_interface.ogg:delay=1:any");
+    ASSERT_EQ(control.run(tour).exitCode, 0);
+    const GameProcess::Picture expected = control.shot("menu");
+    ASSERT_TRUE(expected.near(60, 30, kNightSky));
+    const MusicReads reads = menuMusicReads(control);
+    ASSERT_GT(reads.main, 0u);
+    ASSERT_GT(reads.worker, 3u) << "the music did not stream";
+    EXPECT_EQ(reads.mainAfterWorker, 0u) << "the frames read the music";
+
+    GameProcess game;
+    game.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+    game.injectFaults("read:Musiques/M_interface.ogg:delay=600000:any:skip=" + std::to_string(reads.main + 3));
+    // The tour takes seconds; the limit only ends a run whose frames wait
+    // for the stalled read.
+    const GameProcess::Run run = game.run(tour, 60);
+    ASSERT_EQ(run.exitCode, 0) << run.console;
+    const std::vector<GameProcess::FileOperation> trace = game.fileTrace();
+    size_t stallBegin = trace.size();
+    size_t shotWritten = trace.size();
+    size_t stallEnds = 0;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const GameProcess::FileOperation& operation = trace[i];
+        if (operation.operation == "stall-begin" && stallBegin == trace.size())
+            stallBegin = i;
+        stallEnds += operation.operation == "stall-end" ? 1 : 0;
+        const std::string& path = operation.path;
+        if (isOpen(operation) && path.size() >= 9 && path.compare(path.size() - 9, 9, "/menu.png") == 0) {
+            shotWritten = i;
+            EXPECT_TRUE(operation.mainThread);
+        }
+    }
+    ASSERT_LT(stallBegin, trace.size()) << "the music's reads never stalled";
+    EXPECT_FALSE(trace[stallBegin].mainThread);
+    EXPECT_LT(shotWritten, trace.size()) << "no shot written";
+    EXPECT_GT(shotWritten, stallBegin);
+    EXPECT_EQ(stallEnds, 0u) << "the run waited for the stalled read";
+
+    const GameProcess::Picture menu = game.shot("menu");
+    const std::vector<std::pair<f32, f32>> places = {{60, 30},   {170, 140}, {170, 176}, {170, 212},
+                                                     {170, 248}, {170, 284}, {400, 160}};
+    for (const std::pair<f32, f32>& at : places)
+        EXPECT_TRUE(menu.near(at.first, at.second, expected.at(at.first, at.second), 8))
+            << at.first << " " << at.second;
+    for (const char* report : {"Sanitizer", "runtime error"}) {
+        EXPECT_EQ(run.console.find(report), std::string::npos) << run.console;
+        EXPECT_TRUE(game.logHasNo(report));
+    }
+}

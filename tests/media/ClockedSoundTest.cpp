@@ -21,32 +21,9 @@ using SoundTest::put;
 
 namespace {
 
-const u64 kFrame = 16667;
+using SoundTest::ClockedDevice;
 
-// A clocked manager on the fake clock for one test; the next test gets the
-// usual device back.
-struct ClockedDevice {
-    ClockedDevice()
-    {
-        KySingleton<KySoundManager>::destroy();
-        KyOsClock::installFake(5000000);
-        KySoundManager::setFollowsClock(true);
-        manager = KySingleton<KySoundManager>::instance();
-    }
-    ~ClockedDevice()
-    {
-        KySingleton<KySoundManager>::destroy();
-        KySoundManager::setFollowsClock(false);
-        KyOsClock::install(nullptr);
-    }
-    // One frame: the clock moves on, the manager mixes.
-    void frame()
-    {
-        KyOsClock::advanceFake(kFrame);
-        manager->update();
-    }
-    KySoundManager* manager = nullptr;
-};
+const u64 kFrame = ClockedDevice::kFrame;
 
 struct EndRecorder {
     int frame = -1;

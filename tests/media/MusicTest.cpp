@@ -161,14 +161,19 @@ TEST_F(Music, RunsOutWithoutRepeatAndSignalsOnce)
 
 TEST_F(Music, RepeatLoopsPastTheEndOfTheFile)
 {
-    KyMusic music;
+    // Mixed by the clock, a second of frames over a tenth of a second of
+    // file: it starts again each time and is heard in every frame.
     std::string tiny = put(dir, "tiny.ogg", toneOgg(1, 22050, 0.1));
+    SoundTest::ClockedDevice device;
+    KyMusic music;
     music.load(tiny.c_str());
     ASSERT_TRUE(music.Play());
-    // Several lengths of the file later it still plays.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(music.IsPlaying());
-    EXPECT_EQ(AL_PLAYING, sourceState(music));
+    for (int frame = 0; frame < 60; ++frame) {
+        device.frame();
+        ASSERT_TRUE(music.IsPlaying()) << frame;
+        ASSERT_EQ(AL_PLAYING, sourceState(music)) << frame;
+        ASSERT_GT(device.manager->takePeak(), 1000u) << frame;
+    }
     music.Stop();
 }
 

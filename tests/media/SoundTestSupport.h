@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/media/ClockedDevice.h"
 #include "tools/content/SoundWriters.h"
 #include "tests/support/TempDir.h"
 
