@@ -110,7 +110,13 @@ void KyFileWriter::queue(Job job)
             if (!it->touches(job.path) && !(job.kind == Move && it->touches(job.target)))
                 continue;
             if (job.kind != Move && it->kind != Move) {
-                job.tickets.insert(job.tickets.begin(), it->tickets.begin(), it->tickets.end());
+                // A write that a removal replaces is never made.
+                if (job.kind == Remove) {
+                    for (const std::shared_ptr<KyWriteTicket>& ticket : it->tickets)
+                        ticket->settle(false);
+                } else {
+                    job.tickets.insert(job.tickets.begin(), it->tickets.begin(), it->tickets.end());
+                }
                 *it = std::move(job);
                 replaced = true;
             }

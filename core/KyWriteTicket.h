@@ -6,7 +6,8 @@
 
 // What the caller of a background write learns of it without waiting: the
 // frame may look at it every turn. A write replaced by a newer one of the
-// same file (see KyFileWriter) ends with the newer one, and with its outcome.
+// same file (see KyFileWriter) ends with the newer one, and with its outcome;
+// one replaced by the file's removal ends unwritten.
 class KyWriteTicket {
 public:
     // The write has been made, or has failed.
