@@ -133,23 +133,19 @@ void KyFileWriter::queue(Job job)
 
 void KyFileWriter::ensureMaker()
 {
-    bool starting = false;
     {
         KyMutexLock lock(m_mutex);
-        if (m_threadUp)
-            return;
-        // Another caller is starting the thread: it makes this job too,
-        // on the thread or in place.
-        if (m_starting)
+        // Another caller starting the thread makes this job too, on the
+        // thread or in place.
+        if (m_threadUp || m_starting)
             return;
         m_starting = true;
-        starting = true;
     }
+    // No thread is held, so the start waits for none: it only asks the
+    // system for one.
+    start();
     bool firstInPlace = false;
-    if (starting) {
-        // No thread is held, so the start waits for none: it only asks the
-        // system for one.
-        start();
+    {
         KyMutexLock lock(m_mutex);
         m_starting = false;
         m_threadUp = hasThread();
