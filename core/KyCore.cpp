@@ -126,31 +126,46 @@ KyPath KyCore::userDataPath(const KyString& relative)
     KyCore* core = KySingleton<KyCore>::instance();
     const KyString name = core ? core->applicationName() : KyString();
     UserDataFolder& known = userDataFolder();
-    std::string folder;
+    const std::string environment = environmentKey();
+    std::string documents;
+    std::string made;
+    // The lock guards the copies only: looking the documents folder up (it
+    // may read a file) and making the folder are done outside it, so that no
+    // thread waits on the disk for another's resolve. Two threads that find
+    // the folder missing at once both make it; the second finds it made.
     {
         std::lock_guard<std::mutex> lock(known.mutex);
-        const std::string environment = environmentKey();
-        if (environment != known.environment || known.documents.empty()) {
-            known.documents = KyOsPaths::documentsFolder();
-            known.environment = environment;
-        }
-        if (known.documents.empty())
-            return KyPath();
-        folder = known.documents + "/" + name.c_str();
-        if (folder != known.made && KyOsDir::makePath(folder.c_str()))
-            known.made = folder;
+        if (environment == known.environment)
+            documents = known.documents;
+        made = known.made;
+    }
+    if (documents.empty()) {
+        documents = KyOsPaths::documentsFolder();
+        std::lock_guard<std::mutex> lock(known.mutex);
+        known.documents = documents;
+        known.environment = environment;
+    }
+    if (documents.empty())
+        return KyPath();
+    const std::string folder = documents + "/" + name.c_str();
+    if (folder != made && KyOsDir::makePath(folder.c_str())) {
+        std::lock_guard<std::mutex> lock(known.mutex);
+        known.made = folder;
     }
     return KyPath(KyString(folder.c_str()) + KyString("/") + relative);
 }
 
+// The two prefixes are never destroyed: a worker still resolving a path as
+// the program ends must find them whole, or a path of the user-data folder
+// would be taken for one beside the program.
 const KyString& KyCore::userDataPrefix()
 {
-    static const KyString prefix("Backup/");
-    return prefix;
+    static const KyString* const prefix = new KyString("Backup/");
+    return *prefix;
 }
 
 const KyString& KyCore::baseFolderPrefix()
 {
-    static const KyString prefix;
-    return prefix;
+    static const KyString* const prefix = new KyString;
+    return *prefix;
 }

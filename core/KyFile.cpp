@@ -214,8 +214,6 @@ KyPath KyFile::resolvePath(const KyString& path, const KyString& base)
     if (result.at(1) != ':' && result.at(2) != '/')
         result = KyCore::absolutePath(result);
 
-    // A file still being written in the background is met written.
-    KyFileWriter::instance().waitFor(result);
     KyCore* core = KySingleton<KyCore>::instance();
     if (core && core->recursiveSearch) {
         KyPath found = searchPath(result);
@@ -283,6 +281,7 @@ bool KyFile::isReadable(const KyString& diskPath)
 
 bool KyFile::regularFileSize(const KyString& diskPath, u64& size)
 {
+    KyFileWriter::instance().waitFor(diskPath);
     struct stat info;
     if (diskPath.length() == 0 || stat(diskPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -296,6 +295,9 @@ std::FILE* KyFile::openDisk(const KyString& diskPath, u32 mode)
     const char* how = openFlags(mode, flags);
     if (!how || diskPath.length() == 0)
         return nullptr;
+    // A file the writer still has is met as it will be once written; and a
+    // write made here is not undone by an older one committed afterwards.
+    KyFileWriter::instance().waitFor(diskPath);
     // A path read must hold a regular file. Looking first keeps a FIFO from
     // being opened at all (the open would wait for a writer); the
     // non-blocking open covers a path that changes in between, and a FIFO
@@ -340,6 +342,12 @@ bool KyFile::DeleteFile(const KyString& path)
 
 bool KyFile::deleteDiskFile(const KyString& diskPath)
 {
+    KyString failure;
+    failure.format("[KyFile::DeleteFile] Deletation of file : %s failed.\n", diskPath.c_str());
+    // A file the writer still has goes once it is written, without waiting
+    // for the disk: the caller meets no file from then on.
+    if (KyFileWriter::instance().removeAfterWrites(diskPath, failure))
+        return true;
     // unlink, not remove: a folder is never taken for a file.
     if (unlink(diskPath.c_str()) != 0) {
         logPrint("[KyFile::DeleteFile] Deletation of file : %s failed.\n", diskPath.c_str());
@@ -352,6 +360,11 @@ bool KyFile::renameFile(const KyString& from, const KyString& to)
 {
     KyPath source = resolvePath(from);
     KyPath destination = resolvePath(to);
+    // Moved once the writer is done with either file, without waiting.
+    KyString failure;
+    failure.format("[KyFile::renameFile] %s could not be moved to %s.\n", source.c_str(), destination.c_str());
+    if (KyFileWriter::instance().moveAfterWrites(source, destination, failure))
+        return true;
     return std::rename(source.c_str(), destination.c_str()) == 0;
 }
 
@@ -411,18 +424,25 @@ bool KyFile::isTemporaryName(const KyString& name, KyString& base)
 
 bool KyFile::writeAtomically(const KyString& path, const void* data, u32 size)
 {
-    return writeDiskAtomically(resolvePath(path), data, size);
+    const KyPath disk = resolvePath(path);
+    // After the writes of the file asked for before, or one of them would
+    // be committed over this one.
+    KyFileWriter::instance().waitFor(disk);
+    return writeDiskAtomically(disk, data, size);
 }
 
-void KyFile::writeAtomicallyLater(const KyString& path, const void* data, u32 size, const KyString& failureLine)
+KyWriteTicketPtr KyFile::writeAtomicallyLater(const KyString& path, const void* data, u32 size,
+                                              const KyString& failureLine)
 {
     const KyPath disk = resolvePath(path);
     if (disk.length() == 0 || (size > 0 && !data)) {
         if (failureLine.length() > 0)
             logAlert("%s", failureLine.c_str());
-        return;
+        std::shared_ptr<KyWriteTicket> refused = std::make_shared<KyWriteTicket>();
+        refused->settle(false);
+        return refused;
     }
-    KyFileWriter::instance().write(disk, data, size, failureLine);
+    return KyFileWriter::instance().write(disk, data, size, failureLine);
 }
 
 bool KyFile::writeDiskAtomically(const KyString& diskPath, const void* data, u32 size)

@@ -5,6 +5,7 @@
 #include "core/KyStream.h"
 #include "core/KyString.h"
 #include "core/KyTypes.h"
+#include "core/KyWriteTicket.h"
 
 #include <cstdio>
 
@@ -80,8 +81,8 @@ public:
     //    they stay relative to the current folder);
     //  - with the core's recursive search on, a missing file is looked for
     //    through the language folders (searchPath).
-    // A file that the background writer is still writing is waited for
-    // (KyFileWriter), so whatever resolves its path meets it written.
+    // Never waits: a file the background writer still has is waited for by
+    // what reads it (openDisk, regularFileSize), not by its path.
     static KyPath resolvePath(const KyString& path, const KyString& base = KyString());
     // Whether resolvePath puts path (with no base) into the user-data
     // folder, however it is spelled: "Backup\\x", "Backup//x", "./Backup/x".
@@ -95,21 +96,28 @@ public:
     // The same for a disk path (already resolved).
     static bool isReadable(const KyString& diskPath);
     // Whether a disk path (already resolved) names a regular file, and its
-    // size; looked at without opening it.
+    // size; looked at without opening it, once the background writer is
+    // done with it.
     static bool regularFileSize(const KyString& diskPath, u64& size);
     // Opens a disk path (already resolved) in one of the modes, without
-    // waiting and without logging: a path read must be a regular file (a
-    // FIFO or a device is never opened for reading), a folder never opens,
-    // and a FIFO written to without a reader fails at once. Null on failure;
-    // the caller closes the file.
+    // logging: a path read must be a regular file (a FIFO or a device is
+    // never opened for reading, and waits for no writer), a folder never
+    // opens, and a FIFO written to without a reader fails at once. A file
+    // the background writer still has is opened once the writer is done
+    // with it (KyFileWriter::waitFor): a read meets the newest state, and a
+    // write made here comes after the writer's. Every open of the file
+    // layer goes through here. Null on failure; the caller closes the file.
     static std::FILE* openDisk(const KyString& diskPath, u32 mode);
     // openDisk, and for writing or appending, when the path's folder is
     // missing, the folder and its missing parents made and the open made
     // again.
     static std::FILE* openDiskMakingFolders(const KyString& diskPath, u32 mode);
-    // Removes a file (not a folder); logs and returns false on failure.
+    // Removes a file (not a folder); logs and returns false on failure. A
+    // file the background writer still has is removed once it is written,
+    // without waiting: true then, and a failure is logged when it comes.
     static bool DeleteFile(const KyString& path);
-    // Moves a file; an existing destination is replaced.
+    // Moves a file; an existing destination is replaced. Either file held by
+    // the background writer: moved after its writes, as DeleteFile does.
     static bool renameFile(const KyString& from, const KyString& to);
     // Copies a file's bytes; the destination is created or truncated (its
     // missing folders made, as Open_2 makes them). False
@@ -121,13 +129,16 @@ public:
     // into a new temporary file in the same folder, flushed to the disk,
     // then renamed over the file. The file is always either as it was or
     // complete. False, with the temporary file removed, on any failure.
+    // Made after the background writes of the file asked for before.
     static bool writeAtomically(const KyString& path, const void* data, u32 size);
     // The same write made on the background writer's thread (KyFileWriter):
-    // the caller does not wait for the disk, and every later operation on
-    // the file waits for it (see resolvePath). failureLine, when not empty,
-    // is logged as it stands if the write fails, on the console as well
-    // (logAlert).
-    static void writeAtomicallyLater(const KyString& path, const void* data, u32 size, const KyString& failureLine);
+    // the caller never waits for the disk; a newer write of the file
+    // replaces this one while it is not begun; whatever reads the file
+    // afterwards waits for it. failureLine, when not empty, is logged as it
+    // stands if the write fails, on the console as well (logAlert). The
+    // ticket tells when the write is made and whether it succeeded.
+    static KyWriteTicketPtr writeAtomicallyLater(const KyString& path, const void* data, u32 size,
+                                                 const KyString& failureLine);
     // writeAtomically to a disk path already resolved (any thread).
     static bool writeDiskAtomically(const KyString& diskPath, const void* data, u32 size);
 

@@ -41,16 +41,28 @@ KySerialLane::~KySerialLane()
 
 void KySerialLane::post(Job job)
 {
-    std::lock_guard<std::mutex> hold(m_state->lock);
-    m_state->jobs.push_back(std::move(job));
-    schedule();
+    bool drainNeeded = false;
+    {
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        m_state->jobs.push_back(std::move(job));
+        drainNeeded = claimDrain();
+    }
+    if (drainNeeded)
+        scheduleDrain();
 }
 
-void KySerialLane::schedule()
+bool KySerialLane::claimDrain()
 {
     if (m_state->busy || m_state->scheduled || m_state->jobs.empty())
-        return;
+        return false;
     m_state->scheduled = true;
+    return true;
+}
+
+void KySerialLane::scheduleDrain()
+{
+    // Given to the pool outside the state's lock: starting a thread for it
+    // may log, and a worker's drain takes that lock.
     std::shared_ptr<State> state = m_state;
     m_group.add([state] { drain(state); });
 }
@@ -98,10 +110,15 @@ bool KySerialLane::step()
     }
     job();
     job = nullptr;
-    std::lock_guard<std::mutex> hold(m_state->lock);
-    m_state->busy = false;
-    m_state->ended.notify_all();
-    schedule();
+    bool drainNeeded = false;
+    {
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        m_state->busy = false;
+        m_state->ended.notify_all();
+        drainNeeded = claimDrain();
+    }
+    if (drainNeeded)
+        scheduleDrain();
     return true;
 }
 

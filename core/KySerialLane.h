@@ -54,9 +54,11 @@ public:
 private:
     struct State;
 
-    // Under the state's lock: makes sure a thread of the pool will run the
-    // lane's jobs.
-    void schedule();
+    // Under the state's lock: whether a thread of the pool must be given
+    // the lane's jobs (a drain is then counted as given).
+    bool claimDrain();
+    // Without the lock: gives the pool the drain claimed.
+    void scheduleDrain();
     // The pool's job: runs the lane's jobs until none waits.
     static void drain(const std::shared_ptr<State>& state);
 

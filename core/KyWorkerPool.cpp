@@ -1,10 +1,12 @@
 #include "core/KyWorkerPool.h"
 
 #include "os/KyOsClock.h"
+#include "os/KyOsLog.h"
 #include "os/KyOsThread.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -145,23 +147,37 @@ u32 KyWorkerPool::highestThreadCount()
 
 void KyWorkerPool::add(Group& group, Job job)
 {
-    KyMutexLock lock(m_mutex);
-    if (group.m_jobs.empty())
-        m_queues[group.m_priority].push_back(&group);
-    group.m_jobs.push_back(std::move(job));
-    ++m_queued;
-    KyOsThread::setSignal(m_work);
-    startWorkerIfNeeded();
+    std::string refusal;
+    {
+        KyMutexLock lock(m_mutex);
+        if (group.m_jobs.empty())
+            m_queues[group.m_priority].push_back(&group);
+        group.m_jobs.push_back(std::move(job));
+        ++m_queued;
+        KyOsThread::setSignal(m_work);
+        startWorkerIfNeeded(refusal);
+    }
+    logRefusal(refusal);
 }
 
 void KyWorkerPool::poll(Group& group)
 {
-    KyMutexLock lock(m_mutex);
-    if (!group.m_jobs.empty())
-        startWorkerIfNeeded();
+    std::string refusal;
+    {
+        KyMutexLock lock(m_mutex);
+        if (!group.m_jobs.empty())
+            startWorkerIfNeeded(refusal);
+    }
+    logRefusal(refusal);
 }
 
-void KyWorkerPool::startWorkerIfNeeded()
+void KyWorkerPool::logRefusal(const std::string& refusal)
+{
+    if (!refusal.empty())
+        KyOsLog::print("%s", refusal.c_str());
+}
+
+void KyWorkerPool::startWorkerIfNeeded(std::string& refusal)
 {
     if (m_stopping || m_workers.size() >= m_limit)
         return;
@@ -171,8 +187,12 @@ void KyWorkerPool::startWorkerIfNeeded()
     if (m_refused && now - m_refusedAt < kRetryMicroseconds)
         return;
     std::unique_ptr<Worker> worker(new Worker(*this));
-    // The new thread waits for the lock held here before it takes a job.
-    worker->start();
+    // The new thread waits for the lock held here before it takes a job. A
+    // refusal's line is written once the lock is free: the log is a file.
+    {
+        KyOsLog::Capture capture(refusal);
+        worker->start();
+    }
     if (!worker->hasThread()) {
         m_refused = true;
         m_refusedAt = now;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace KyOsThread { struct Signal; }
@@ -146,8 +147,11 @@ private:
     // Under the lock: the group leaves its queue.
     void unlist(Group& group);
     // Under the lock: one more thread, when the jobs waiting outnumber the
-    // threads free, the limit allows and no refusal is recent.
-    void startWorkerIfNeeded();
+    // threads free, the limit allows and no refusal is recent. What a
+    // refused start logs is kept in refusal, for logRefusal once the lock
+    // is free.
+    void startWorkerIfNeeded(std::string& refusal);
+    static void logRefusal(const std::string& refusal);
     // Returns once none of the group's jobs is running.
     void settle(Group& group);
 

@@ -329,9 +329,10 @@ void Application::SaveOptions(const KyString& fileName)
     values.flag[OptionsFile::CompassLook] = compassLook;
     values.language = KySingleton<KyCore>::instance()->language();
     const KyString text = OptionsFile::text(values);
-    // Written whole or not at all: a crash never leaves half a file, and a
-    // file that cannot be written leaves the previous one, which the player
-    // is told about on the console too.
-    if (!KyFile::writeAtomically(KyString("Backup/") + fileName, text.c_str(), text.length()))
-        logAlert("%s", SaveFile::failureLine(fileName).c_str());
+    // Written whole or not at all, in the background as the saves are (the
+    // end of the game waits for it): a crash never leaves half a file, and
+    // a file that cannot be written leaves the previous one, which the
+    // player is told about on the console too.
+    KyFile::writeAtomicallyLater(KyString("Backup/") + fileName, text.c_str(), text.length(),
+                                 SaveFile::failureLine(fileName));
 }

@@ -271,10 +271,9 @@ void GameWarp::performChange(const KyPath& path)
         runEvent("OnWarpLeave");
         stopListeningToWarp(currentWarp);
         removeListener(waitTimer.alarmCallbacks, this, &GameWarp::onWaitFinished);
-        // The game as it is now, written without waiting for the disk: the
-        // next scene comes in while the disk takes it, and whatever reads
-        // the file afterwards waits for it.
-        writeSave(SaveFile, false);
+        // The game as it is now: the next scene comes in while the disk
+        // takes it.
+        Save(SaveFile);
     }
 
     // An imported animation panorama ends with its scene.
@@ -976,13 +975,8 @@ void GameWarp::gatherSave(SaveData& data)
 
 void GameWarp::Save(const KyString& fileName)
 {
-    writeSave(fileName, true);
-}
-
-void GameWarp::writeSave(const KyString& fileName, bool waitForDisk)
-{
-    // A save made in the background that failed is told here, on this
-    // thread, where a save that fails now is told.
+    // A save that failed in the background is told here, on this thread,
+    // before the next one is asked for.
     KyFileWriter::instance().logFailures();
     if (!currentWarp || currentWarp->path().isEmpty())
         return;
@@ -992,15 +986,12 @@ void GameWarp::writeSave(const KyString& fileName, bool waitForDisk)
     }
     SaveData data;
     gatherSave(data);
-    const KyString path = KyString("Backup/") + fileName;
-    // The file the game had stays whole when the new one cannot be written,
-    // and the player is told on the console as well as in the log: the log
-    // may lie on the disk that refused the save.
-    const KyString failure = SaveFile::failureLine(fileName);
-    if (!waitForDisk)
-        SaveFile::writeLater(path, data, failure);
-    else if (!SaveFile::write(path, data))
-        logAlert("%s", failure.c_str());
+    // Written without waiting for the disk: whatever reads the file
+    // afterwards (the slot menu, a load, the main menu's continue) waits
+    // for it and meets it written. The file the game had stays whole when
+    // the new one cannot be written, and the player is told on the console
+    // as well as in the log, which may lie on the disk that refused it.
+    SaveFile::writeLater(KyString("Backup/") + fileName, data, SaveFile::failureLine(fileName));
 }
 
 void GameWarp::Load(const KyString& fileName)

@@ -94,8 +94,10 @@ public:
     const KyString& selectedObjectName() const;
 
     // ---- save file ------------------------------------------------------
-    // Writes the game into fileName in the user-data folder, atomically.
-    // Nothing without a current panorama. fileName is a plain file name.
+    // Writes the game into fileName in the user-data folder, atomically and
+    // in the background (the caller never waits for the disk; a read of the
+    // file waits for it). Nothing without a current panorama. fileName is a
+    // plain file name.
     void Save(const KyString& fileName);
     // Reads fileName from the user-data folder and starts the game in its
     // panorama; a missing file starts a new game. A file that is not
@@ -323,8 +325,6 @@ private:
     GameWarp(const GameWarp&) = delete;
     GameWarp& operator=(const GameWarp&) = delete;
 
-    // Save, the disk write made now or in the background.
-    void writeSave(const KyString& fileName, bool waitForDisk);
     // One change of scene (changeWarp without the queueing).
     void performChange(const KyPath& path);
     // Makes the change asked for during a change or a transition.

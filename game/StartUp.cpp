@@ -26,6 +26,17 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KY_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KY_LEAK_CHECK 1
+#endif
+#endif
+#if defined(KY_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 const char* const SoftwareDriverMessage =
     "The driver of you graphic card is not installed. Please check with your hardware device vendor to "
     "install/reinstall it";
@@ -65,13 +76,17 @@ void openLog()
 
 void closeLog()
 {
-    // The files still being written are finished while the log takes what
-    // failed among them.
+    // The game's files still being written are finished while the log takes
+    // what failed among them: the one wait of the end on the disk.
     KyFileWriter::instance().waitForAll();
     std::fflush(stdout);
     std::fflush(stderr);
     std::freopen("/dev/null", "a", stdout);
-    std::freopen("/dev/null", "a", stderr);
+    // What still writes on standard error at the end (a leak check) reaches
+    // the console the game was started from.
+    const int console = KyOsLog::consoleDescriptor();
+    if (console < 0 || dup2(console, STDERR_FILENO) < 0)
+        std::freopen("/dev/null", "a", stderr);
 }
 
 // Whether name is one of the files the game keeps in the user-data folder:
@@ -200,6 +215,24 @@ bool mainLoopTurn(MainLoopObserver* observer)
         observer->beforeSwap();
     KyOpenGLContext::swapAndRelease();
     return true;
+}
+
+void endProcess(int exitCode)
+{
+    // The game's own files are on the disk (the end of WinMain waited for
+    // them; a way out before the main loop has queued none) and the log is
+    // closed. What a worker still does (a read held by a slow disk) goes
+    // with the process: no destructor of the program's statics runs while
+    // it may still use them.
+    KyFileWriter::instance().waitForAll();
+    std::fflush(nullptr);
+#if defined(KY_LEAK_CHECK)
+    // The leak check the sanitizer makes at exit, made now since the exit's
+    // own handlers do not run; the workers' memory is reachable from their
+    // stacks.
+    __lsan_do_leak_check();
+#endif
+    _exit(exitCode);
 }
 
 int WinMain(int argc, char** argv, MainLoopObserver* observer)

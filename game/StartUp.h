@@ -36,6 +36,13 @@ public:
 // there (or the window or its context cannot be made).
 int WinMain(int argc, char** argv, MainLoopObserver* observer = nullptr);
 
+// The end of the process once WinMain has returned: the game's files
+// written, every stream flushed, then the process ends with exitCode
+// without running the destructors of the program's statics, which a worker
+// thread still reading for a dropped job may be using. Sanitized builds
+// make their leak check first.
+[[noreturn]] void endProcess(int exitCode);
+
 // One turn of the main loop: at most one message of the main window, then
 // (unless the window was closed) one frame and the swap. False once the main
 // window's quit flag is set.

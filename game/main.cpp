@@ -22,7 +22,5 @@ int main(int argc, char** argv)
     int tourArguments = 0;
     if (!tour.parseArguments(argc, argv, tourArguments))
         return 2;
-    if (tourArguments == 0)
-        return WinMain(argc, argv);
-    return WinMain(argc, argv, &tour);
+    endProcess(tourArguments == 0 ? WinMain(argc, argv) : WinMain(argc, argv, &tour));
 }

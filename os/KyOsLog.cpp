@@ -85,6 +85,11 @@ bool keepConsole(int fd)
     return fd < 0 || kept >= 0;
 }
 
+int consoleDescriptor()
+{
+    return g_console.load();
+}
+
 int alert(const char* format, ...)
 {
     va_list args;

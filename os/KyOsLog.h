@@ -28,6 +28,8 @@ int printV(const char* format, va_list args);
 // -1 forgets the console kept. False when fd cannot be copied (no console
 // is kept then).
 bool keepConsole(int fd);
+// The console kept, -1 when none.
+int consoleDescriptor();
 
 // print, then the same text on the kept console; without one, on standard
 // error. Returns what print returned.

@@ -1,5 +1,6 @@
-// Files written in the background: in the order they were asked for, and
-// met written by whatever reaches the file through KyFile afterwards.
+// Files written in the background: never waited for by the caller, the
+// newest state of each file the one written, and met written by whatever
+// reads the file through KyFile afterwards.
 
 #include "core/KyFile.h"
 #include "core/KyFileWriter.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 
 namespace {
@@ -27,10 +31,49 @@ std::string contentOf(const std::string& path)
     return text;
 }
 
-void writeLater(const std::string& path, const std::string& text, const char* failure = "")
+KyWriteTicketPtr writeLater(const std::string& path, const std::string& text, const char* failure = "")
 {
-    KyFile::writeAtomicallyLater(path.c_str(), text.data(), u32(text.size()), failure);
+    return KyFile::writeAtomicallyLater(path.c_str(), text.data(), u32(text.size()), failure);
 }
+
+// Holds a writer's first job as a stalled disk would, until open(), and
+// counts the jobs made. A caller that waited for the held job would never
+// reach open(): the hold then gives up after a while, so that the test
+// fails instead of hanging, and tells it.
+class HeldWriter {
+public:
+    HeldWriter()
+    {
+        std::shared_future<void> released = m_release.get_future().share();
+        KyFileWriter::instance().setJobGate([this, released](const KyString&) {
+            if (m_jobs++ > 0)
+                return;
+            m_holding.set_value();
+            m_gaveUp = released.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+        });
+    }
+    ~HeldWriter()
+    {
+        open();
+        KyFileWriter::instance().waitForAll();
+        KyFileWriter::instance().setJobGate(nullptr);
+    }
+    void waitUntilHolding() { m_holding.get_future().wait(); }
+    void open()
+    {
+        if (!m_opened.exchange(true))
+            m_release.set_value();
+    }
+    bool waitedFor() const { return m_gaveUp; }
+    int jobs() const { return m_jobs; }
+
+private:
+    std::promise<void> m_release;
+    std::promise<void> m_holding;
+    std::atomic<bool> m_opened{false};
+    std::atomic<bool> m_gaveUp{false};
+    std::atomic<int> m_jobs{0};
+};
 
 } // namespace
 
@@ -83,23 +126,95 @@ TEST(FileWriterTest, AWriteThatFailsLogsItsLine)
     EXPECT_EQ("kept", contentOf(dir.path() + "/kept.xml"));
 }
 
-// Thread creation refused for a while (one scene change): the writes of that
-// while are made at once, with one line, and the writer uses its thread
-// again afterwards, so no later write is left queued for ever.
+// The disk holds the first save: the saves asked for meanwhile return at
+// once, the newest replaces the one queued, and a read meets the newest
+// bytes.
+TEST(FileWriterTest, WritesAskedForWhileOneIsStalledNeverWaitAndTheNewestIsWritten)
+{
+    TempDir dir;
+    const std::string save = dir.path() + "/save.xml";
+    const std::string options = dir.path() + "/options.xml";
+    KyWriteTicketPtr tickets[4];
+    {
+        HeldWriter held;
+        tickets[0] = writeLater(save, "scene 1");
+        held.waitUntilHolding();
+        tickets[1] = writeLater(save, "scene 2");
+        tickets[2] = writeLater(options, "options");
+        tickets[3] = writeLater(save, "scene 3");
+        ASSERT_FALSE(held.waitedFor()) << "a write waited for the stalled one before it";
+        EXPECT_FALSE(tickets[0]->done());
+        EXPECT_FALSE(tickets[1]->done());
+        held.open();
+        // The read waits for the file's writes, and only for them.
+        EXPECT_EQ("scene 3", contentOf(save));
+        EXPECT_TRUE(tickets[1]->done() && tickets[1]->succeeded());
+        // Scene 2 never reached the disk: the newest state took its place.
+        KyFileWriter::instance().waitForAll();
+        EXPECT_EQ(3, held.jobs());
+    }
+    for (const KyWriteTicketPtr& ticket : tickets)
+        EXPECT_TRUE(ticket->done() && ticket->succeeded());
+    EXPECT_EQ("options", contentOf(options));
+}
+
+// A new game removes the save while the last one is still being written:
+// the removal waits for nothing, and no save is left; a move of such a file
+// is made after its write in the same way.
+TEST(FileWriterTest, ARemovalOrMoveOfAFileBeingWrittenWaitsForNothingAndComesAfter)
+{
+    TempDir dir;
+    const std::string save = dir.path() + "/save.xml";
+    const std::string slot = dir.path() + "/3.xml";
+    ASSERT_TRUE(dir.writeFile("save.xml", "the game before"));
+    {
+        HeldWriter held;
+        writeLater(save, "scene 1");
+        held.waitUntilHolding();
+        writeLater(save, "scene 2");
+        EXPECT_TRUE(KyFile::DeleteFile(save.c_str()));
+        ASSERT_FALSE(held.waitedFor()) << "the removal waited for the write";
+        held.open();
+        EXPECT_FALSE(KyFile::exists(save.c_str()));
+    }
+    EXPECT_FALSE(dir.exists("save.xml"));
+    {
+        HeldWriter held;
+        writeLater(save, "slot");
+        held.waitUntilHolding();
+        EXPECT_TRUE(KyFile::renameFile(save.c_str(), slot.c_str()));
+        ASSERT_FALSE(held.waitedFor()) << "the move waited for the write";
+        held.open();
+        EXPECT_EQ("slot", contentOf(slot));
+    }
+    EXPECT_FALSE(dir.exists("save.xml"));
+}
+
+// Thread creation refused (a passing shortage): the writes of that while
+// are made at once, with one line, and the writer has its thread again at
+// the next write.
 TEST(FileWriterTest, WithoutAThreadEveryWriteIsStillMade)
 {
     TempDir dir;
     const std::string save = dir.path() + "/save.xml";
     StdoutCapture log;
+    KyFileWriter writer;
     KyOsThread::setCreationRefused(true);
     for (const char* text : {"in place 1", "in place 2"}) {
-        writeLater(save, text);
-        EXPECT_EQ(text, contentOf(save));
+        writer.write(save.c_str(), text, u32(std::string(text).size()), "");
+        EXPECT_EQ(text, dir.readFile("save.xml"));
     }
+    // One that fails is told as the thread's failures are.
+    writer.write((save + "/kept.xml").c_str(), "x", 1, "save refused\n");
+    EXPECT_NE(log.text().find("save refused\n"), std::string::npos);
     KyOsThread::setCreationRefused(false);
-    for (int i = 0; i < 7; ++i)
-        writeLater(save, "threaded " + std::to_string(i));
-    EXPECT_EQ("threaded 6", contentOf(save));
+    for (int i = 0; i < 7; ++i) {
+        const std::string text = "threaded " + std::to_string(i);
+        writer.write(save.c_str(), text.data(), u32(text.size()), "");
+    }
+    EXPECT_TRUE(writer.hasThread());
+    writer.waitForAll();
+    EXPECT_EQ("threaded 6", dir.readFile("save.xml"));
     const size_t line = log.text().find("[KyFileWriter] no thread for the writes");
     EXPECT_TRUE(line != std::string::npos && line == log.text().rfind("[KyFileWriter]")) << log.text();
 }

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,6 +49,25 @@ std::string describe(const KyColor& c)
 {
     char text[16];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+// Each run's guard against a game that hangs, never a judgement of its
+// speed: a whole tour took some 1,250 s on a machine loaded to 83, a few
+// minutes on an idle one. The runs are judged by what they reached.
+const u32 kHangGuardSeconds = 2 * 3600;
+
+// The screenshots a run reached, for a run that did not end as it should.
+std::string shotsReached(const GameProcess& game)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(game.shotsFolder(), error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text = "shots reached:";
+    for (const std::string& name : names)
+        text += " " + name;
     return text;
 }
 
@@ -229,8 +250,8 @@ void playTheGame(GameProcess& game, bool hostReachable)
     ASSERT_FALSE(continuation.empty());
     game.writeUserFile("options.xml", kOptions);
 
-    const GameProcess::Run first = game.run(tour, 1500);
-    ASSERT_EQ(first.exitCode, 0) << first.console;
+    const GameProcess::Run first = game.run(tour, kHangGuardSeconds);
+    ASSERT_EQ(first.exitCode, 0) << first.console << shotsReached(game);
     EXPECT_NE(first.console.find("Screenshots in "), std::string::npos) << first.console;
     EXPECT_NE(first.console.find("37-ending.png"), std::string::npos) << first.console;
     const std::string firstLog = game.log();
@@ -274,8 +295,8 @@ void playTheGame(GameProcess& game, bool hostReachable)
 
     // The second run starts from the folder the first left and continues
     // after the ending: the observatory, the map at rest, no health bars.
-    const GameProcess::Run second = game.run(continuation, 900);
-    ASSERT_EQ(second.exitCode, 0) << second.console;
+    const GameProcess::Run second = game.run(continuation, kHangGuardSeconds);
+    ASSERT_EQ(second.exitCode, 0) << second.console << shotsReached(game);
     const std::string bothLogs = game.log();
     ASSERT_GT(bothLogs.size(), firstLog.size());
     const std::string secondLog = bothLogs.substr(firstLog.size());
@@ -392,8 +413,8 @@ TEST(Acceptance, TheSampleGameFromANewGameToItsEndingWithNoThreadOfItsOwn)
     const char* asan = std::getenv("ASAN_OPTIONS");
     game.setEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
     game.writeUserFile("options.xml", kOptions);
-    const GameProcess::Run run = game.run(sourceFile("tests/game/AcceptanceTour.txt"), 1500);
-    ASSERT_EQ(run.exitCode, 0) << run.console;
+    const GameProcess::Run run = game.run(sourceFile("tests/game/AcceptanceTour.txt"), kHangGuardSeconds);
+    ASSERT_EQ(run.exitCode, 0) << run.console << shotsReached(game);
     EXPECT_NE(game.log().find("ERROR; return code from CreateThread() is 0"), std::string::npos);
     EXPECT_EQ(game.log().find("were not read within"), std::string::npos);
     // The adverts shown as ever, and skipped with their button.

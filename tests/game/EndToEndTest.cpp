@@ -641,16 +641,17 @@ const std::string kCourtyardSave = saveNaming("3D/Isis/Warp_0002.wp",
                                               "<Boolean name=\"introductionSeen\" value=\"1\" />\n");
 
 // Continued from the main menu, then from the courtyard to the garden and
-// back five times: ten changes of scene, each saved, the last back in the
-// courtyard.
-std::string tenSceneChanges()
+// back trips times (each change of scene saved, the last back in the
+// courtyard), a shot of each scene reached ("garden-1", "courtyard-1", ...).
+std::string roundTrips(int trips)
 {
     std::string tour = kToTheMenu + "click 240 176\nwait 200\n";
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 1; i <= trips; ++i) {
+        const std::string n = std::to_string(i);
         tour += "path 10 150 160\npress\npath 21 330 160\nwait 2\nrelease\nwait 10\n"  // courtyard, to -90
-                "path 15 240 186\nclick 240 186\nwait 200\n"                          // the archway
+                "path 15 240 186\nclick 240 186\nwait 200\nshot garden-" + n + "\n"   // the archway
                 "path 10 420 160\npress\npath 40 60 160\nwait 2\nrelease\nwait 10\n"  // garden, to 180
-                "path 15 240 186\nclick 240 186\nwait 200\n";                         // the arch
+                "path 15 240 186\nclick 240 186\nwait 200\nshot courtyard-" + n + "\n"; // the arch
     }
     return tour;
 }
@@ -706,7 +707,7 @@ TEST(EndToEnd, OnAUserDataDiskWithLittleRoomTheAdvertsNeverTakeTheSavesRoom)
     writeServedSet(served, 250, [](u32 i) { return noisePng(48, i); });
     AdvertServer server(served.path());
     ASSERT_TRUE(server.ok());
-    const std::string tour = tenSceneChanges();
+    const std::string tour = roundTrips(5);
     for (bool host : {true, false}) {
         SCOPED_TRACE(host ? "a host serving 2 MB of pictures" : "no host");
         GameProcess game;
@@ -734,20 +735,110 @@ TEST(EndToEnd, OnAUserDataDiskWithLittleRoomTheAdvertsNeverTakeTheSavesRoom)
     }
 }
 
-// With the workers' reads of a set left in "AdsTmp" stalled for a minute (a
-// run cut short while it checked the set: the next start checks it again on
-// a worker), a tour to the main menu and out ends the process while the
-// stall goes on, and the game's own files are written whole.
-TEST(EndToEnd, WithTheWorkersReadsStalledTheProcessEndsAfterItsLastFrame)
+namespace {
+
+// Where in the last run's trace the first line of an operation on a path
+// holding part comes; the trace's size when there is none.
+size_t firstInTrace(const std::vector<GameProcess::FileOperation>& trace, const std::string& operation,
+                    const std::string& part, bool mainThreadOnly = false)
 {
-    GameProcess game;
-    game.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+    for (size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i].operation == operation && trace[i].path.find(part) != std::string::npos &&
+            (!mainThreadOnly || trace[i].mainThread))
+            return i;
+    }
+    return trace.size();
+}
+
+} // namespace
+
+// Every save of the game takes ten minutes to reach the disk: the scenes
+// still change at once, the later ones reached (and their shots written by
+// the main thread) while the first save is still being made durable, and
+// they are the screens a run with a quick disk reaches. The run is cut by
+// a kill at its last shot, so the end's wait for the saves is not waited
+// for. With a disk that takes two seconds a save, the run's end waits for
+// its saves, and the save left names the scene the run ended in.
+TEST(EndToEnd, ScenesChangeWhileTheSaveBeforeIsMadeDurableAndTheEndWritesTheLastOne)
+{
+    const int trips = 2;
+    const std::string tour = roundTrips(trips) + "shot zz-cut\n";
+    std::vector<std::string> shots;
+    for (int i = 1; i <= trips; ++i) {
+        shots.push_back("garden-" + std::to_string(i));
+        shots.push_back("courtyard-" + std::to_string(i));
+    }
+
+    GameProcess control;
+    control.writeUserFile("save.xml", kCourtyardSave);
+    control.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+    ASSERT_EQ(control.run(tour).exitCode, 0);
+
+    GameProcess held;
+    held.writeUserFile("save.xml", kCourtyardSave);
+    held.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+    held.injectFaults("fsync:save.xml:delay=600000;write:zz-cut:kill:any");
+    const GameProcess::Run cut = held.run(tour);
+    const std::vector<GameProcess::FileOperation> trace = held.fileTrace();
+    ASSERT_LT(firstInTrace(trace, "kill", "zz-cut"), trace.size()) << "the run never reached its last shot";
+    EXPECT_EQ(cut.exitCode, -1);
+    const size_t stalled = firstInTrace(trace, "stall-begin", "save.xml");
+    ASSERT_LT(stalled, trace.size()) << "no save was made";
+    EXPECT_EQ(firstInTrace(trace, "stall-end", "save.xml"), trace.size()) << "a save's fsync ended";
+    for (const std::string& shot : shots) {
+        SCOPED_TRACE(shot);
+        const size_t written = firstInTrace(trace, "fopen-w", "/" + shot + ".png", true);
+        EXPECT_LT(written, trace.size());
+        EXPECT_GT(written, stalled) << "the shot came before the first save";
+        const GameProcess::Picture seen = held.shot(shot);
+        const GameProcess::Picture expected = control.shot(shot);
+        ASSERT_TRUE(seen.valid() && expected.valid());
+        for (const auto& point : {std::make_pair(60.0f, 60.0f), std::make_pair(240.0f, 160.0f),
+                                  std::make_pair(420.0f, 260.0f)})
+            EXPECT_TRUE(seen.near(point.first, point.second, expected.at(point.first, point.second)))
+                << point.first << " " << point.second;
+    }
+    EXPECT_EQ(count(held.log(), "Warp_0004: the garden"), size_t(trips));
+
+    GameProcess slow;
+    slow.writeUserFile("save.xml", kCourtyardSave);
+    slow.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+    slow.injectFaults("fsync:save.xml:delay=2000");
+    ASSERT_EQ(slow.run(roundTrips(trips)).exitCode, 0);
+    // The scene the run ended in, saved by its end (the last change of
+    // scene saved the garden it left).
+    const std::string save = slow.userFile("save.xml");
+    EXPECT_NE(save.find("<WarpName name=\"3D/Isis/Warp_0002.wp\""), std::string::npos) << save;
+    EXPECT_TRUE(slow.logHasNo("could not be written"));
+}
+
+namespace {
+
+// Every file and folder under HOME/Documents but those of the game's own
+// folder.
+std::set<std::string> outsideTheGamesFolder(const GameProcess& game)
+{
+    const std::string documents = game.userDataFolder().substr(0, game.userDataFolder().rfind('/'));
+    std::set<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents, error)) {
+        if (entry.path().string().compare(0, game.userDataFolder().size(), game.userDataFolder()) != 0)
+            found.insert(entry.path().string());
+    }
+    return found;
+}
+
+// A run cut short while it fetched a set of count pictures: the next start
+// checks the set left in "AdsTmp" on a worker.
+void leaveASetToCheck(GameProcess& game, u32 count)
+{
     ASSERT_EQ(game.run("wait 200\n").exitCode, 0);
     std::string index = "<?xml version=\"1.0\"?>\n<advert>\n";
-    for (int i = 0; i < 4; ++i) {
+    const std::string picture = ScreenFixtures::solidPng(8, 8, KyColor(200, 40, 40, 255));
+    for (u32 i = 0; i < count; ++i) {
         const std::string name = "p" + std::to_string(i) + ".png";
         index += "  <img name=\"p" + std::to_string(i) + "\" file=\"Backup/Ads/" + name + "\"/>\n";
-        game.writeUserFile("AdsTmp/" + name, ScreenFixtures::solidPng(8, 8, KyColor(200, 40, 40, 255)));
+        game.writeUserFile("AdsTmp/" + name, picture);
     }
     game.writeUserFile("AdsTmp/index.xml", index + "</advert>\n");
     std::string cache = game.userFile("KyCache.xml");
@@ -755,23 +846,94 @@ TEST(EndToEnd, WithTheWorkersReadsStalledTheProcessEndsAfterItsLastFrame)
     ASSERT_NE(value, std::string::npos) << cache;
     cache.replace(value, std::strlen("<corrupted value=\"0\""), "<corrupted value=\"1\"");
     game.writeUserFile("KyCache.xml", cache);
+}
 
-    game.traceFiles("/AdsTmp/", 60);
-    const GameProcess::Run run = game.run("wait 250\nshot menu\n");
-    ASSERT_EQ(run.exitCode, 0) << run.console;
-    EXPECT_TRUE(game.shot("menu").near(60, 30, kNightSky));
-    size_t begun = 0, ended = 0;
-    for (const GameProcess::FileOperation& operation : game.fileTrace()) {
-        begun += operation.operation == "stall-begin" ? 1 : 0;
-        ended += operation.operation == "stall-end" ? 1 : 0;
+} // namespace
+
+// The game quit while a worker is held by the disk, or kept busy by a slow
+// one, for each kind of work the workers do: the process ends without
+// waiting for the work, with the game's files written, and nothing of the
+// program runs against what the end tore down: no sanitizer report, and
+// nothing made outside the game's folder (a path resolved against a
+// destroyed prefix lands beside it).
+TEST(EndToEnd, QuittingDuringTheWorkersWorkEndsAtOnceAndCleanly)
+{
+    // The panoramas a scene leads to are read ahead once the player has
+    // arrived: back in the courtyard, the garden is read again on the
+    // workers. Its first reading, which the frame waits for, must pass: a
+    // run counts the reads of the reading ahead, and the stall holds the
+    // first read beyond that many.
+    const std::string backInTheCourtyard = roundTrips(1) + "wait 100\n";
+    size_t aheadReads = 0;
+    {
+        GameProcess probe;
+        probe.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+        probe.writeUserFile("save.xml", kCourtyardSave);
+        probe.injectFaults("read:Warp_0004.wp:delay=1");
+        ASSERT_EQ(probe.run(backInTheCourtyard).exitCode, 0);
+        const std::vector<GameProcess::FileOperation> trace = probe.fileTrace();
+        size_t back = 0;
+        for (size_t i = 0; i < trace.size(); ++i)
+            back = trace[i].path.find("Warp_0002.xml") != std::string::npos ? i : back;
+        for (size_t i = back; i < trace.size(); ++i)
+            aheadReads += trace[i].operation == "stall-begin" ? 1 : 0;
+        ASSERT_GT(aheadReads, 0u) << "nothing was read ahead";
     }
-    EXPECT_GE(begun, 1u) << "no worker read the set left";
-    EXPECT_EQ(ended, 0u) << "the end waited for a stalled reading";
-    OptionsFile::Settings settings;
-    EXPECT_TRUE(OptionsFile::read((game.userDataFolder() + "/options.xml").c_str(), settings));
-    KyXmlDocument written;
-    EXPECT_TRUE(KyAdsIndex::loadDocument(KyString((game.userDataFolder() + "/KyCache.xml").c_str()), written));
-    EXPECT_NE(written.FirstChildElement("KyAds"), nullptr) << game.userFile("KyCache.xml");
+    struct Row {
+        const char* work;
+        // The pictures of the set left to check; the tour continues the
+        // courtyard's save when 0.
+        u32 setLeft;
+        std::string rule;
+        std::string tour;
+        // 0: the call held must not end; else the count of held calls that
+        // would end the work, which the process must end before.
+        size_t workEnds;
+    };
+    const Row rows[] = {
+        {"the check of a set held", 4, "open:/AdsTmp/:delay=600000", "wait 250\n", 0},
+        {"the syncs of a set on a slow disk", 252, "fsync:/AdsTmp/:delay=5", "wait 40\n", 253},
+        {"a picture read ahead", 0, "read:MainMenu/Title.png:delay=600000", "wait 150\n", 0},
+        {"a tile read ahead", 0, "read:Warp_0004.wp:delay=600000:skip=" + std::to_string(aheadReads),
+         backInTheCourtyard, 0},
+        {"a music read", 0, "read:M_interface.ogg:delay=600000", kToTheMenu + "wait 60\n", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.work);
+        GameProcess game;
+        game.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+        game.writeUserFile("save.xml", kCourtyardSave);
+        if (row.setLeft > 0)
+            leaveASetToCheck(game, row.setLeft);
+        game.injectFaults(row.rule);
+        const std::set<std::string> before = outsideTheGamesFolder(game);
+        const GameProcess::Run run = game.run(row.tour);
+        EXPECT_EQ(run.exitCode, 0) << run.console;
+        const std::vector<GameProcess::FileOperation> trace = game.fileTrace();
+        size_t begun = 0, ended = 0;
+        for (const GameProcess::FileOperation& operation : trace) {
+            begun += operation.operation == "stall-begin" ? 1 : 0;
+            ended += operation.operation == "stall-end" ? 1 : 0;
+        }
+        EXPECT_GT(begun, 0u) << "no worker met the disk";
+        if (row.workEnds == 0)
+            EXPECT_EQ(ended, 0u) << "the end waited for the held call";
+        else
+            EXPECT_LT(begun, row.workEnds) << "the work ended before the game";
+        for (const char* report : {"runtime error", "ERROR: AddressSanitizer", "LeakSanitizer"}) {
+            EXPECT_EQ(run.console.find(report), std::string::npos) << run.console;
+            EXPECT_TRUE(game.logHasNo(report)) << report;
+        }
+        EXPECT_EQ(outsideTheGamesFolder(game), before);
+        // The game's own files, written whole at the end.
+        OptionsFile::Settings settings;
+        EXPECT_TRUE(OptionsFile::read((game.userDataFolder() + "/options.xml").c_str(), settings));
+        KyXmlDocument cache;
+        if (row.setLeft > 0) {
+            EXPECT_TRUE(KyAdsIndex::loadDocument(KyString((game.userDataFolder() + "/KyCache.xml").c_str()), cache));
+            EXPECT_NE(cache.FirstChildElement("KyAds"), nullptr) << game.userFile("KyCache.xml");
+        }
+    }
 }
 
 // A set downloaded and found whole takes the place of the player's by moves

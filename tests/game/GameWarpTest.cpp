@@ -11,7 +11,6 @@
 #include "game/SaveFile.h"
 #include "platform/KyInputMgrWrapper.h"
 #include "os/KyOsLog.h"
-#include "os/KyOsThread.h"
 #include "scene/KyWarp.h"
 #include "tests/game/GameSession.h"
 #include "tests/support/TempDir.h"
@@ -782,14 +781,6 @@ TEST(GameWarp, AFileThatCannotBeWrittenKeepsWhatWasThereAndSaysSoOnTheConsole)
     };
     const Row rows[] = {
         {"save.xml", [&] { EXPECT_TRUE(lua(session, "ChangeWarp('3D/Test/B.wp')")); }},
-        {"save.xml",
-         [&] {
-             settle(session);
-             KyOsThread::setCreationRefused(true);
-             EXPECT_TRUE(lua(session, "ChangeWarp('3D/Test/A.wp')"));
-             KyOsThread::setCreationRefused(false);
-             EXPECT_NE(session.log().find("[KyFileWriter] no thread for the writes"), std::string::npos);
-         }},
         {"3.xml", [&] { gameOf(session).Save("3.xml"); }},
         {"options.xml", [&] { destroyApplication(); }},
     };
