@@ -1,6 +1,7 @@
 #ifndef KY_ARRAY_H
 #define KY_ARRAY_H
 
+#include "core/KyCallbackOrder.h"
 #include "core/KyICallback0Param.h"
 #include "core/KyICallback1Param.h"
 #include "core/KyObject.h"
@@ -8,14 +9,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
-// The engine's growable array. Memory is always the size of the content:
-// an append into a full array reallocates to exactly count + 1 elements, and
-// removing a value keeps the capacity. Pointer arrays never delete what they
-// point to.
+// The engine's growable array. A small array takes no more memory than its
+// content: an append into a full array of fewer than kExactGrowth elements
+// reallocates it to exactly count + 1. A fuller array grows by half its
+// count, so that a long run of appends (a curve, the listeners of a page of
+// many widgets) costs a few reallocations rather than one each. Removing a
+// value keeps the capacity. Pointer arrays never delete what they point to.
 //
 // Elements that are trivially copyable travel as bytes (realloc, memmove).
 // Any other element (strings, counted references) is moved into its new slot
@@ -37,6 +44,9 @@ public:
         return *this;
     }
     ~KyArrayBase() override { clear(); }
+
+    // Arrays up to this count grow (and signals shrink) exactly.
+    static constexpr u32 kExactGrowth = 16;
 
     u32 count() const { return m_count; }
     u32 capacity() const { return m_capacity; }
@@ -66,7 +76,7 @@ public:
             return;
         T copyOfValue(value);
         if (m_count >= m_capacity)
-            reallocateExact(m_count + 1);
+            reallocateExact(grownCapacity(m_count));
         if constexpr (std::is_trivially_copyable<T>::value) {
             if (index < m_count)
                 std::memmove(static_cast<void*>(m_data + index + 1), m_data + index,
@@ -172,17 +182,38 @@ public:
     // Sorts with a qsort-style comparator given pointers to two elements
     // (negative: the first goes first). The sort is stable, and never reads
     // outside the array even when the comparator is inconsistent (NaN keys).
+    // An array already in order costs one comparison an element.
     void sort(Compare compare)
     {
         if (m_count < 2)
             return;
         if (m_count <= kInsertionSortLimit)
             insertionSort(compare);
-        else
+        else if (!isSorted(compare))
             mergeSort(compare);
     }
 
 protected:
+    // The capacity an append into a full array of count elements gives.
+    static u32 grownCapacity(u32 count)
+    {
+        if (count == 0xFFFFFFFFu)
+            throw std::bad_alloc();
+        if (count < kExactGrowth)
+            return count + 1;
+        const u64 grown = u64(count) + count / 2;
+        return grown > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(grown);
+    }
+
+    // After an element left: a small array shrinks to exactly its count, a
+    // larger one only once its count falls to a quarter of its capacity, so
+    // that removals, like appends, cost no more than a constant each.
+    void shrinkToFit()
+    {
+        if (m_capacity != m_count && (m_count <= kExactGrowth || m_count <= m_capacity / 4))
+            reallocateExact(m_count);
+    }
+
     // Reallocates the storage to exactly n elements (n >= count); n == 0
     // frees it.
     void reallocateExact(u32 n)
@@ -230,6 +261,15 @@ private:
             for (u32 i = first; i < last; ++i)
                 m_data[i].~T();
         }
+    }
+
+    bool isSorted(Compare compare) const
+    {
+        for (u32 i = 1; i < m_count; ++i) {
+            if (compare(m_data + i, m_data + i - 1) < 0)
+                return false;
+        }
+        return true;
     }
 
     void insertionSort(Compare compare)
@@ -312,12 +352,35 @@ int callbackPriorityGreater(const void* a, const void* b)
 // returned; a listener added during a fire is not called in it. When the
 // signal itself is destroyed by a listener, the fire stops after that
 // listener.
+//
+// A signal may hold the listeners of a whole page of widgets, and each of
+// them comes and goes on its own, so no add, removal or fire asks every
+// listener for its priority as a rule:
+//  - the signal remembers that it found its listeners in priority order
+//    (no priority above the one before it, none not a number), for as long
+//    as no registered priority changed (KyCallbackOrder). While it holds,
+//    a fire does not sort, a listener of a priority not above the last one's
+//    is appended, and any other is placed by a binary search; otherwise the
+//    listeners are read in turn, as the rule reads, and their order learnt
+//    on the way;
+//  - a signal of more than kLookupFrom listeners keeps them by the object
+//    they are bound to, so that a removal compares the callback given with
+//    the few bound to its object, and then looks for the one found among
+//    the listeners of its priority from both ends (the oldest and the
+//    newest of a page go first).
+// The listeners are read through the const accessors only: writing into the
+// array would bypass both.
 template <class Callback>
 class KyCallbackArray : public KyArrayBase<Callback*> {
     typedef KyArrayBase<Callback*> Base;
 
 public:
-    KyCallbackArray() : m_firing(nullptr) {}
+    // A signal keeps its listeners by object from more than this many, and
+    // lets go of them below kLookupUntil.
+    static constexpr u32 kLookupFrom = 32;
+    static constexpr u32 kLookupUntil = 16;
+
+    KyCallbackArray() : m_firing(nullptr), m_ordered(true), m_orderChanges(KyCallbackOrder::changes()) {}
     KyCallbackArray(const KyCallbackArray&) = delete;
     KyCallbackArray& operator=(const KyCallbackArray&) = delete;
 
@@ -332,19 +395,25 @@ public:
             disposeOwned(this->m_data[i], outermost);
     }
 
+    Callback* operator[](u32 index) const { return this->m_data[index]; }
+    Callback* const* data() const { return this->m_data; }
+    Callback* const* begin() const { return this->m_data; }
+    Callback* const* end() const { return this->m_data + this->m_count; }
+
     // Fires the listeners in priority order; true as soon as one returns true.
     // The array is left sorted (stable: equal priorities keep their order).
     template <class Invoke>
     bool fire(Invoke invoke)
     {
-        this->sort(&callbackPriorityGreater<Callback>);
+        if (!knownOrdered())
+            putInOrder();
         if (this->m_count == 0)
             return false;
         Firing frame(this);
         bool handled = false;
         for (u32 i = 0; i < frame.snapshot.count() && !handled; ++i) {
             Callback* callback = frame.snapshot[i];
-            if (frame.removed.contains(callback))
+            if (!frame.removed.empty() && frame.removed.count(callback) != 0)
                 continue;
             handled = invoke(callback);
             if (!frame.signal)
@@ -359,34 +428,58 @@ public:
     {
         if (!callback)
             return;
-        f32 priority = callback->priority();
-        u32 index = 0;
-        while (index < this->m_count && !(this->m_data[index]->priority() < priority))
-            ++index;
+        const f32 priority = callback->priority();
+        u32 index;
+        if (knownOrdered()) {
+            index = firstLowerInOrder(priority);
+        } else {
+            // As the rule reads, learning the order on the way.
+            index = this->m_count;
+            for (u32 i = 0; i < this->m_count; ++i) {
+                if (this->m_data[i]->priority() < priority) {
+                    index = i;
+                    break;
+                }
+            }
+            learnOrder();
+        }
         Base::insert(index, callback);
+        m_ordered = m_ordered && priority == priority;
+        added(callback);
+    }
+
+    // Appends and inserts at a place, as for any array (a null callback is
+    // not added: it could never be called).
+    void pushBack(Callback* const& callback) { insert(this->m_count, callback); }
+    void pushFront(Callback* const& callback) { insert(0, callback); }
+    void insert(u32 index, Callback* const& callback)
+    {
+        if (!callback || index > this->m_count)
+            return;
+        Callback* const listener = callback;
+        const bool ordered = knownOrdered() && fitsAt(index, listener->priority());
+        Base::insert(index, listener);
+        m_ordered = ordered;
+        added(listener);
     }
 
     // Unregisters one listener: the very pointer when it is registered, else
     // the first registered callback that callback->equals accepts. The one
     // found is deleted when the array owns it, and the storage shrinks to
-    // exactly the new count. The callback passed in stays the caller's unless
-    // it is itself the registered, owned one.
+    // the new count (at once for a small signal, see KyArrayBase). The
+    // callback passed in stays the caller's unless it is itself the
+    // registered, owned one.
     bool removeCallback(Callback* callback)
     {
         if (!callback)
             return false;
         u32 index;
-        if (!Base::find(callback, &index)) {
-            for (index = 0; index < this->m_count; ++index) {
-                if (callback->equals(this->m_data[index]))
-                    break;
-            }
-            if (index == this->m_count)
-                return false;
-        }
+        if (!locate(callback, index))
+            return false;
         Callback* found = this->m_data[index];
+        forget(found);
         Base::removeAt(index);
-        this->reallocateExact(this->m_count);
+        this->shrinkToFit();
         noteRemoved(found);
         disposeOwned(found, outermostFiring());
         return true;
@@ -407,6 +500,7 @@ public:
         if (index >= this->m_count)
             return false;
         Callback* callback = this->m_data[index];
+        forget(callback);
         Base::removeAt(index);
         noteRemoved(callback);
         return true;
@@ -415,6 +509,7 @@ public:
     // Empties the signal, deleting the callbacks it owns.
     void clear()
     {
+        m_lookup.reset();
         Firing* outermost = outermostFiring();
         while (this->m_count > 0) {
             Callback* callback = this->m_data[this->m_count - 1];
@@ -423,6 +518,14 @@ public:
             disposeOwned(callback, outermost);
         }
         Base::clear();
+    }
+
+    // Any other order is the caller's; the fire's own comes back at the
+    // next fire.
+    void sort(typename Base::Compare compare)
+    {
+        Base::sort(compare);
+        m_ordered = false;
     }
 
     // Copying would share owned callbacks; enlarging would add null
@@ -443,18 +546,193 @@ private:
         {
             if (signal)
                 signal->m_firing = outer;
-            for (u32 i = 0; i < pendingDelete.count(); ++i)
-                delete pendingDelete[i];
+            for (Callback* callback : pendingDelete)
+                delete callback;
         }
         Firing(const Firing&) = delete;
         Firing& operator=(const Firing&) = delete;
 
         KyCallbackArray* signal; // null once the signal is destroyed
         Firing* outer;
-        KyArrayBase<Callback*> snapshot;      // the listeners this fire calls
-        KyArrayBase<Callback*> removed;       // removed since this fire began
-        KyArrayBase<Callback*> pendingDelete; // outermost frame only
+        KyArrayBase<Callback*> snapshot;          // the listeners this fire calls
+        std::unordered_set<Callback*> removed;    // removed since this fire began
+        std::vector<Callback*> pendingDelete;     // outermost frame only, in order
+        std::unordered_set<Callback*> toDelete;   // the same, to find one
     };
+
+    // The listeners of each object, for the signals of many.
+    typedef std::unordered_multimap<const void*, Callback*> Lookup;
+
+    // The order found is still the order.
+    bool knownOrdered() const { return m_ordered && m_orderChanges == KyCallbackOrder::changes(); }
+
+    // Reads every priority in turn: m_ordered tells whether none is above
+    // the one before it and each is a number.
+    void learnOrder()
+    {
+        bool ordered = true;
+        f32 before = 0.0f;
+        for (u32 i = 0; i < this->m_count && ordered; ++i) {
+            const f32 priority = this->m_data[i]->priority();
+            ordered = priority == priority && (i == 0 || !(priority > before));
+            before = priority;
+        }
+        m_ordered = ordered;
+        m_orderChanges = KyCallbackOrder::changes();
+    }
+
+    // The fire's sort, when the listeners are not known to be in order.
+    void putInOrder()
+    {
+        learnOrder();
+        if (m_ordered)
+            return;
+        Base::sort(&callbackPriorityGreater<Callback>);
+        learnOrder();
+    }
+
+    // In a signal known to be in order: the first listener of a priority
+    // strictly lower than priority, or the count.
+    u32 firstLowerInOrder(f32 priority) const
+    {
+        const u32 n = this->m_count;
+        if (n == 0 || !(this->m_data[n - 1]->priority() < priority))
+            return n;
+        u32 low = 0, high = n - 1;
+        while (low < high) {
+            const u32 middle = low + (high - low) / 2;
+            if (this->m_data[middle]->priority() < priority)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    }
+
+    // In a signal known to be in order: the first listener of a priority not
+    // above priority.
+    u32 firstNotAboveInOrder(f32 priority) const
+    {
+        u32 low = 0, high = this->m_count;
+        while (low < high) {
+            const u32 middle = low + (high - low) / 2;
+            if (this->m_data[middle]->priority() > priority)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
+    // Whether a listener of that priority at index keeps a signal in order.
+    bool fitsAt(u32 index, f32 priority) const
+    {
+        if (priority != priority)
+            return false;
+        if (index > 0 && this->m_data[index - 1]->priority() < priority)
+            return false;
+        return index == this->m_count || !(this->m_data[index]->priority() > priority);
+    }
+
+    void added(Callback* callback)
+    {
+        if (m_lookup) {
+            m_lookup->emplace(callback->boundObject(), callback);
+        } else if (this->m_count > kLookupFrom) {
+            m_lookup.reset(new Lookup);
+            for (u32 i = 0; i < this->m_count; ++i)
+                m_lookup->emplace(this->m_data[i]->boundObject(), this->m_data[i]);
+        }
+    }
+
+    // Before a registered callback leaves the array.
+    void forget(Callback* callback)
+    {
+        if (!m_lookup)
+            return;
+        if (this->m_count <= kLookupUntil) {
+            m_lookup.reset();
+            return;
+        }
+        auto range = m_lookup->equal_range(callback->boundObject());
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == callback) {
+                m_lookup->erase(it);
+                return;
+            }
+        }
+    }
+
+    // The index of the listener removeCallback(callback) removes.
+    bool locate(Callback* callback, u32& index) const
+    {
+        const void* object = m_lookup ? callback->boundObject() : nullptr;
+        if (!object) {
+            if (Base::find(callback, &index))
+                return true;
+            return firstEqual(callback, index);
+        }
+        u32 same = 0, equal = 0;
+        Callback* equalOne = nullptr;
+        auto range = m_lookup->equal_range(object);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == callback) {
+                ++same;
+            } else if (callback->equals(it->second)) {
+                ++equal;
+                equalOne = it->second;
+            }
+        }
+        // Registered more than once, the first registration goes: found in
+        // turn, as the rule reads.
+        if (same > 1)
+            return Base::find(callback, &index);
+        if (same == 1)
+            return position(callback, index);
+        if (equal > 1)
+            return firstEqual(callback, index);
+        return equal == 1 && position(equalOne, index);
+    }
+
+    bool firstEqual(Callback* callback, u32& index) const
+    {
+        for (index = 0; index < this->m_count; ++index) {
+            if (callback->equals(this->m_data[index]))
+                return true;
+        }
+        return false;
+    }
+
+    // The index of a callback registered once: among the listeners of its
+    // priority when the signal is known to be in order, else among all of
+    // them, looked for from both ends.
+    bool position(Callback* registered, u32& index) const
+    {
+        if (knownOrdered()) {
+            const f32 priority = registered->priority();
+            const u32 first = firstNotAboveInOrder(priority);
+            if (fromBothEnds(registered, first, firstLowerInOrder(priority), index))
+                return true;
+        }
+        return fromBothEnds(registered, 0, this->m_count, index);
+    }
+
+    bool fromBothEnds(Callback* registered, u32 first, u32 end, u32& index) const
+    {
+        while (first < end) {
+            if (this->m_data[first] == registered) {
+                index = first;
+                return true;
+            }
+            --end;
+            if (this->m_data[end] == registered) {
+                index = end;
+                return true;
+            }
+            ++first;
+        }
+        return false;
+    }
 
     Firing* outermostFiring() const
     {
@@ -467,7 +745,7 @@ private:
     void noteRemoved(Callback* callback)
     {
         for (Firing* frame = m_firing; frame; frame = frame->outer)
-            frame->removed.pushBack(callback);
+            frame->removed.insert(callback);
     }
 
     static void disposeOwned(Callback* callback, Firing* outermost)
@@ -475,14 +753,18 @@ private:
         if (!callback->isOwnedByArray())
             return;
         if (outermost) {
-            if (!outermost->pendingDelete.contains(callback))
-                outermost->pendingDelete.pushBack(callback);
+            if (outermost->toDelete.insert(callback).second)
+                outermost->pendingDelete.push_back(callback);
         } else {
             delete callback;
         }
     }
 
     Firing* m_firing;
+    // The order learnt, and the count of priority changes it was learnt at.
+    bool m_ordered;
+    u64 m_orderChanges;
+    std::unique_ptr<Lookup> m_lookup;
 };
 
 // Signal of an event without argument: `KyArray<KyICallback0Param*> s; s.call();`
