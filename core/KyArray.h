@@ -7,12 +7,12 @@
 #include "core/KyObject.h"
 #include "core/KyTypes.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -344,6 +344,100 @@ int callbackPriorityGreater(const void* a, const void* b)
     return 1;
 }
 
+// The listeners of a signal of many by the object they are bound to (a
+// listener bound to none is not kept): one block of slots, looked through
+// from a slot of the object's own, so that adding and removing a listener
+// allocates nothing as a rule. A removed listener leaves a mark that later
+// adds reuse; the block is laid anew once half of it is taken.
+template <class Callback>
+class KyCallbackLookup {
+public:
+    void add(const void* object, Callback* callback)
+    {
+        if (!object)
+            return;
+        if ((m_taken + 1) * 2 > m_slots.size())
+            layAnew(m_live + 1);
+        for (size_t i = home(object);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[i];
+            if (slot.object == nullptr || slot.object == removed()) {
+                m_taken += slot.object == nullptr ? 1 : 0;
+                slot = Slot{object, callback};
+                ++m_live;
+                return;
+            }
+        }
+    }
+
+    void remove(const void* object, Callback* callback)
+    {
+        if (!object || m_slots.empty())
+            return;
+        for (size_t i = home(object); m_slots[i].object != nullptr; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[i];
+            if (slot.object == object && slot.callback == callback) {
+                slot.object = removed();
+                --m_live;
+                return;
+            }
+        }
+    }
+
+    // Calls visit with every listener kept for the object.
+    template <class Visit>
+    void forEach(const void* object, Visit visit) const
+    {
+        if (!object || m_slots.empty())
+            return;
+        for (size_t i = home(object); m_slots[i].object != nullptr; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i].object == object)
+                visit(m_slots[i].callback);
+        }
+    }
+
+private:
+    struct Slot {
+        const void* object;
+        Callback* callback;
+    };
+
+    // The mark of a removed listener: an address no object has.
+    static const void* removed()
+    {
+        static const char mark = 0;
+        return &mark;
+    }
+
+    size_t home(const void* object) const
+    {
+        // Objects lie on aligned addresses: the multiplication spreads the
+        // bits that differ over the ones the mask keeps.
+        const u64 bits = u64(reinterpret_cast<uintptr_t>(object)) * 0x9E3779B97F4A7C15ull;
+        return size_t(bits >> 32) & (m_slots.size() - 1);
+    }
+
+    // A block at most a quarter taken by the live listeners and more.
+    void layAnew(size_t live)
+    {
+        size_t size = 16;
+        while (size < live * 4)
+            size *= 2;
+        std::vector<Slot> old(size, Slot{nullptr, nullptr});
+        old.swap(m_slots);
+        m_taken = 0;
+        m_live = 0;
+        for (const Slot& slot : old) {
+            if (slot.object != nullptr && slot.object != removed())
+                add(slot.object, slot.callback);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    // Slots holding a listener or a mark.
+    size_t m_taken = 0;
+    size_t m_live = 0;
+};
+
 // A signal: an array of listener pointers fired by priority, greatest first,
 // until one listener reports the event handled. Listeners may add and remove
 // callbacks while the signal fires (even on this very signal, even by firing
@@ -353,23 +447,24 @@ int callbackPriorityGreater(const void* a, const void* b)
 // signal itself is destroyed by a listener, the fire stops after that
 // listener.
 //
-// A signal may hold the listeners of a whole page of widgets, and each of
-// them comes and goes on its own, so no add, removal or fire asks every
-// listener for its priority as a rule:
-//  - the signal remembers that it found its listeners in priority order
-//    (no priority above the one before it, none not a number), for as long
-//    as no registered priority changed (KyCallbackOrder). While it holds,
-//    a fire does not sort, a listener of a priority not above the last one's
+// A signal may hold the listeners of a whole page of widgets, each of them
+// coming and going on its own, so a signal of more than kLookupFrom
+// listeners asks none of them for its priority as a rule:
+//  - it remembers that it found its listeners in priority order (no
+//    priority above the one before it, none not a number), for as long as
+//    no registered priority changed (KyCallbackOrder). While that holds, a
+//    fire does not sort, a listener of a priority not above the last one's
 //    is appended, and any other is placed by a binary search; otherwise the
 //    listeners are read in turn, as the rule reads, and their order learnt
 //    on the way;
-//  - a signal of more than kLookupFrom listeners keeps them by the object
-//    they are bound to, so that a removal compares the callback given with
-//    the few bound to its object, and then looks for the one found among
-//    the listeners of its priority from both ends (the oldest and the
-//    newest of a page go first).
+//  - it keeps its listeners by the object they are bound to, so that a
+//    removal compares the callback given with the few bound to its object,
+//    then looks for the one found among the listeners of its priority from
+//    both ends (the oldest and the newest of a page go first).
+// A smaller signal reads its few listeners in turn, and sorts them at each
+// fire (in one pass when they are in order).
 // The listeners are read through the const accessors only: writing into the
-// array would bypass both.
+// array would bypass all that.
 template <class Callback>
 class KyCallbackArray : public KyArrayBase<Callback*> {
     typedef KyArrayBase<Callback*> Base;
@@ -380,7 +475,7 @@ public:
     static constexpr u32 kLookupFrom = 32;
     static constexpr u32 kLookupUntil = 16;
 
-    KyCallbackArray() : m_firing(nullptr), m_ordered(true), m_orderChanges(KyCallbackOrder::changes()) {}
+    KyCallbackArray() : m_firing(nullptr) {}
     KyCallbackArray(const KyCallbackArray&) = delete;
     KyCallbackArray& operator=(const KyCallbackArray&) = delete;
 
@@ -405,7 +500,9 @@ public:
     template <class Invoke>
     bool fire(Invoke invoke)
     {
-        if (!knownOrdered())
+        if (!m_large)
+            Base::sort(&callbackPriorityGreater<Callback>);
+        else if (!knownOrdered())
             putInOrder();
         if (this->m_count == 0)
             return false;
@@ -444,7 +541,8 @@ public:
             learnOrder();
         }
         Base::insert(index, callback);
-        m_ordered = m_ordered && priority == priority;
+        if (m_large)
+            m_large->ordered = m_large->ordered && priority == priority;
         added(callback);
     }
 
@@ -459,7 +557,8 @@ public:
         Callback* const listener = callback;
         const bool ordered = knownOrdered() && fitsAt(index, listener->priority());
         Base::insert(index, listener);
-        m_ordered = ordered;
+        if (m_large)
+            m_large->ordered = ordered;
         added(listener);
     }
 
@@ -509,7 +608,7 @@ public:
     // Empties the signal, deleting the callbacks it owns.
     void clear()
     {
-        m_lookup.reset();
+        m_large.reset();
         Firing* outermost = outermostFiring();
         while (this->m_count > 0) {
             Callback* callback = this->m_data[this->m_count - 1];
@@ -525,7 +624,8 @@ public:
     void sort(typename Base::Compare compare)
     {
         Base::sort(compare);
-        m_ordered = false;
+        if (m_large)
+            m_large->ordered = false;
     }
 
     // Copying would share owned callbacks; enlarging would add null
@@ -560,16 +660,27 @@ private:
         std::unordered_set<Callback*> toDelete;   // the same, to find one
     };
 
-    // The listeners of each object, for the signals of many.
-    typedef std::unordered_multimap<const void*, Callback*> Lookup;
+    // What a signal of many listeners keeps beside them: the order it
+    // found, with the count of priority changes it was found at, and the
+    // listeners by the object they are bound to.
+    struct Large {
+        bool ordered = false;
+        u64 orderChanges = 0;
+        KyCallbackLookup<Callback> lookup;
+    };
 
     // The order found is still the order.
-    bool knownOrdered() const { return m_ordered && m_orderChanges == KyCallbackOrder::changes(); }
+    bool knownOrdered() const
+    {
+        return m_large && m_large->ordered && m_large->orderChanges == KyCallbackOrder::changes();
+    }
 
-    // Reads every priority in turn: m_ordered tells whether none is above
+    // Reads every priority in turn (a signal of many): whether none is above
     // the one before it and each is a number.
     void learnOrder()
     {
+        if (!m_large)
+            return;
         bool ordered = true;
         f32 before = 0.0f;
         for (u32 i = 0; i < this->m_count && ordered; ++i) {
@@ -577,15 +688,15 @@ private:
             ordered = priority == priority && (i == 0 || !(priority > before));
             before = priority;
         }
-        m_ordered = ordered;
-        m_orderChanges = KyCallbackOrder::changes();
+        m_large->ordered = ordered;
+        m_large->orderChanges = KyCallbackOrder::changes();
     }
 
     // The fire's sort, when the listeners are not known to be in order.
     void putInOrder()
     {
         learnOrder();
-        if (m_ordered)
+        if (m_large->ordered)
             return;
         Base::sort(&callbackPriorityGreater<Callback>);
         learnOrder();
@@ -636,37 +747,32 @@ private:
 
     void added(Callback* callback)
     {
-        if (m_lookup) {
-            m_lookup->emplace(callback->boundObject(), callback);
+        if (m_large) {
+            m_large->lookup.add(callback->boundObject(), callback);
         } else if (this->m_count > kLookupFrom) {
-            m_lookup.reset(new Lookup);
+            m_large.reset(new Large);
             for (u32 i = 0; i < this->m_count; ++i)
-                m_lookup->emplace(this->m_data[i]->boundObject(), this->m_data[i]);
+                m_large->lookup.add(this->m_data[i]->boundObject(), this->m_data[i]);
+            learnOrder();
         }
     }
 
     // Before a registered callback leaves the array.
     void forget(Callback* callback)
     {
-        if (!m_lookup)
+        if (!m_large)
             return;
         if (this->m_count <= kLookupUntil) {
-            m_lookup.reset();
+            m_large.reset();
             return;
         }
-        auto range = m_lookup->equal_range(callback->boundObject());
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second == callback) {
-                m_lookup->erase(it);
-                return;
-            }
-        }
+        m_large->lookup.remove(callback->boundObject(), callback);
     }
 
     // The index of the listener removeCallback(callback) removes.
     bool locate(Callback* callback, u32& index) const
     {
-        const void* object = m_lookup ? callback->boundObject() : nullptr;
+        const void* object = m_large ? callback->boundObject() : nullptr;
         if (!object) {
             if (Base::find(callback, &index))
                 return true;
@@ -674,15 +780,14 @@ private:
         }
         u32 same = 0, equal = 0;
         Callback* equalOne = nullptr;
-        auto range = m_lookup->equal_range(object);
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second == callback) {
+        m_large->lookup.forEach(object, [&](Callback* listener) {
+            if (listener == callback) {
                 ++same;
-            } else if (callback->equals(it->second)) {
+            } else if (callback->equals(listener)) {
                 ++equal;
-                equalOne = it->second;
+                equalOne = listener;
             }
-        }
+        });
         // Registered more than once, the first registration goes: found in
         // turn, as the rule reads.
         if (same > 1)
@@ -761,10 +866,8 @@ private:
     }
 
     Firing* m_firing;
-    // The order learnt, and the count of priority changes it was learnt at.
-    bool m_ordered;
-    u64 m_orderChanges;
-    std::unique_ptr<Lookup> m_lookup;
+    // Only for a signal of more than kLookupFrom listeners.
+    std::unique_ptr<Large> m_large;
 };
 
 // Signal of an event without argument: `KyArray<KyICallback0Param*> s; s.call();`
