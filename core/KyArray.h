@@ -347,8 +347,9 @@ int callbackPriorityGreater(const void* a, const void* b)
 // The listeners of a signal of many by the object they are bound to (a
 // listener bound to none is not kept): one block of slots, looked through
 // from a slot of the object's own, so that adding and removing a listener
-// allocates nothing as a rule. A removed listener leaves a mark that later
-// adds reuse; the block is laid anew once half of it is taken.
+// allocates nothing as a rule. The block doubles once half of it is taken;
+// a removal moves back the listeners after it that it would otherwise cut
+// off from their own slot, so no mark is left behind.
 template <class Callback>
 class KyCallbackLookup {
 public:
@@ -356,31 +357,38 @@ public:
     {
         if (!object)
             return;
-        if ((m_taken + 1) * 2 > m_slots.size())
-            layAnew(m_live + 1);
-        for (size_t i = home(object);; i = (i + 1) & (m_slots.size() - 1)) {
-            Slot& slot = m_slots[i];
-            if (slot.object == nullptr || slot.object == removed()) {
-                m_taken += slot.object == nullptr ? 1 : 0;
-                slot = Slot{object, callback};
-                ++m_live;
-                return;
-            }
-        }
+        if ((m_live + 1) * 2 > m_slots.size())
+            grow();
+        size_t i = home(object);
+        while (m_slots[i].object != nullptr)
+            i = next(i);
+        m_slots[i] = Slot{object, callback};
+        ++m_live;
     }
 
     void remove(const void* object, Callback* callback)
     {
         if (!object || m_slots.empty())
             return;
-        for (size_t i = home(object); m_slots[i].object != nullptr; i = (i + 1) & (m_slots.size() - 1)) {
-            Slot& slot = m_slots[i];
-            if (slot.object == object && slot.callback == callback) {
-                slot.object = removed();
-                --m_live;
-                return;
-            }
+        size_t i = home(object);
+        while (m_slots[i].object != nullptr && !(m_slots[i].object == object && m_slots[i].callback == callback))
+            i = next(i);
+        if (m_slots[i].object == nullptr)
+            return;
+        --m_live;
+        // Each listener after the gap moves into it unless its own slot lies
+        // after the gap, up to the first free slot.
+        for (size_t j = next(i);; j = next(j)) {
+            if (m_slots[j].object == nullptr)
+                break;
+            const size_t own = home(m_slots[j].object);
+            const bool reachable = i <= j ? (i < own && own <= j) : (i < own || own <= j);
+            if (reachable)
+                continue;
+            m_slots[i] = m_slots[j];
+            i = j;
         }
+        m_slots[i] = Slot{nullptr, nullptr};
     }
 
     // Calls visit with every listener kept for the object.
@@ -389,7 +397,7 @@ public:
     {
         if (!object || m_slots.empty())
             return;
-        for (size_t i = home(object); m_slots[i].object != nullptr; i = (i + 1) & (m_slots.size() - 1)) {
+        for (size_t i = home(object); m_slots[i].object != nullptr; i = next(i)) {
             if (m_slots[i].object == object)
                 visit(m_slots[i].callback);
         }
@@ -401,12 +409,7 @@ private:
         Callback* callback;
     };
 
-    // The mark of a removed listener: an address no object has.
-    static const void* removed()
-    {
-        static const char mark = 0;
-        return &mark;
-    }
+    size_t next(size_t i) const { return (i + 1) & (m_slots.size() - 1); }
 
     size_t home(const void* object) const
     {
@@ -416,25 +419,18 @@ private:
         return size_t(bits >> 32) & (m_slots.size() - 1);
     }
 
-    // A block at most a quarter taken by the live listeners and more.
-    void layAnew(size_t live)
+    void grow()
     {
-        size_t size = 16;
-        while (size < live * 4)
-            size *= 2;
-        std::vector<Slot> old(size, Slot{nullptr, nullptr});
+        std::vector<Slot> old(m_slots.empty() ? 16 : m_slots.size() * 2, Slot{nullptr, nullptr});
         old.swap(m_slots);
-        m_taken = 0;
         m_live = 0;
         for (const Slot& slot : old) {
-            if (slot.object != nullptr && slot.object != removed())
+            if (slot.object != nullptr)
                 add(slot.object, slot.callback);
         }
     }
 
     std::vector<Slot> m_slots;
-    // Slots holding a listener or a mark.
-    size_t m_taken = 0;
     size_t m_live = 0;
 };
 

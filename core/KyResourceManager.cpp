@@ -28,7 +28,13 @@ KyResourceManager::~KyResourceManager()
 
 bool KyResourceManager::exists(const KyString& path) const
 {
-    return listingsOf(path) != nullptr;
+    if (const Listings* listings = listingsOf(path)) {
+        for (const Listing& listing : *listings) {
+            if (listing.second->m_path == path)
+                return true;
+        }
+    }
+    return false;
 }
 
 const KyResourceManager::Listings* KyResourceManager::listingsOf(const KyString& path) const

@@ -10,7 +10,8 @@
 #include "core/KySingleton.h"
 #include "core/KyString.h"
 
-#include <string>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -78,16 +79,21 @@ private:
 
     // One listing of a resource: the later listed, the greater its number.
     typedef std::pair<u64, KyResource*> Listing;
-    // The listings of one path text, oldest first.
+    // The listings of the path texts of one hash, oldest first.
     typedef std::vector<Listing> Listings;
 
-    static std::string keyOf(const KyString& path) { return std::string(path.c_str(), path.length()); }
+    static size_t keyOf(const KyString& path)
+    {
+        return std::hash<std::string_view>()(std::string_view(path.c_str(), path.length()));
+    }
+    // The listings that may have this path text (those of its hash); null
+    // when there are none.
     const Listings* listingsOf(const KyString& path) const;
     // A listed resource's path was old and is now its path.
     void renamed(KyResource* resource, const KyString& old);
 
     KyArray<KyResource*> m_resources;
-    std::unordered_map<std::string, Listings> m_byPath;
+    std::unordered_map<size_t, Listings> m_byPath;
     u64 m_listings = 0;
 };
 
@@ -98,6 +104,8 @@ T* KyResourceManager::find(const KyString& path) const
     if (!listings)
         return nullptr;
     for (auto it = listings->rbegin(); it != listings->rend(); ++it) {
+        if (it->second->m_path != path)
+            continue;
         if (T* typed = dynamic_cast<T*>(it->second))
             return typed;
     }
