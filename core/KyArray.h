@@ -455,8 +455,10 @@ private:
 //    on the way;
 //  - it keeps its listeners by the object they are bound to, so that a
 //    removal compares the callback given with the few bound to its object,
-//    then looks for the one found among the listeners of its priority from
-//    both ends (the oldest and the newest of a page go first).
+//    then looks for the one found next to the two places last added at or
+//    removed from (a listener re-registered, a page's listeners leaving in
+//    order or in reverse), else among the listeners of its priority from
+//    both ends.
 // A smaller signal reads its few listeners in turn, and sorts them at each
 // fire (in one pass when they are in order).
 // The listeners are read through the const accessors only: writing into the
@@ -537,8 +539,10 @@ public:
             learnOrder();
         }
         Base::insert(index, callback);
-        if (m_large)
+        if (m_large) {
             m_large->ordered = m_large->ordered && priority == priority;
+            m_large->noteSeen(index);
+        }
         added(callback);
     }
 
@@ -553,8 +557,10 @@ public:
         Callback* const listener = callback;
         const bool ordered = knownOrdered() && fitsAt(index, listener->priority());
         Base::insert(index, listener);
-        if (m_large)
+        if (m_large) {
             m_large->ordered = ordered;
+            m_large->noteSeen(index);
+        }
         added(listener);
     }
 
@@ -572,7 +578,7 @@ public:
         if (!locate(callback, index))
             return false;
         Callback* found = this->m_data[index];
-        forget(found);
+        forget(found, index);
         Base::removeAt(index);
         this->shrinkToFit();
         noteRemoved(found);
@@ -595,7 +601,7 @@ public:
         if (index >= this->m_count)
             return false;
         Callback* callback = this->m_data[index];
-        forget(callback);
+        forget(callback, index);
         Base::removeAt(index);
         noteRemoved(callback);
         return true;
@@ -662,6 +668,15 @@ private:
     struct Large {
         bool ordered = false;
         u64 orderChanges = 0;
+        // The two places last added at or removed from, newest first: a
+        // widget's listeners of one signal come and go in pairs (a button's
+        // release and its bookkeeping of releases).
+        u32 lastPlaces[2] = {0, 0};
+        void noteSeen(u32 index)
+        {
+            lastPlaces[1] = lastPlaces[0];
+            lastPlaces[0] = index;
+        }
         KyCallbackLookup<Callback> lookup;
     };
 
@@ -753,8 +768,8 @@ private:
         }
     }
 
-    // Before a registered callback leaves the array.
-    void forget(Callback* callback)
+    // Before a registered callback leaves the array from index.
+    void forget(Callback* callback, u32 index)
     {
         if (!m_large)
             return;
@@ -763,6 +778,7 @@ private:
             return;
         }
         m_large->lookup.remove(callback->boundObject(), callback);
+        m_large->noteSeen(index);
     }
 
     // The index of the listener removeCallback(callback) removes.
@@ -809,6 +825,17 @@ private:
     // them, looked for from both ends.
     bool position(Callback* registered, u32& index) const
     {
+        // Next to the last place added to or removed from: the listener
+        // just added, or the next of a page's listeners leaving in order or
+        // in reverse.
+        for (u32 near : m_large->lastPlaces) {
+            for (u32 at = near > 2 ? near - 2 : 0; at < near + 3 && at < this->m_count; ++at) {
+                if (this->m_data[at] == registered) {
+                    index = at;
+                    return true;
+                }
+            }
+        }
         if (knownOrdered()) {
             const f32 priority = registered->priority();
             const u32 first = firstNotAboveInOrder(priority);
