@@ -347,9 +347,9 @@ int callbackPriorityGreater(const void* a, const void* b)
 // The listeners of a signal of many by the object they are bound to (a
 // listener bound to none is not kept): one block of slots, looked through
 // from a slot of the object's own, so that adding and removing a listener
-// allocates nothing as a rule. The block doubles once half of it is taken;
-// a removal moves back the listeners after it that it would otherwise cut
-// off from their own slot, so no mark is left behind.
+// allocates nothing as a rule. The block doubles once three quarters of it
+// are taken; a removal moves back the listeners after it that it would
+// otherwise cut off from their own slot, so no mark is left behind.
 template <class Callback>
 class KyCallbackLookup {
 public:
@@ -357,7 +357,7 @@ public:
     {
         if (!object)
             return;
-        if ((m_live + 1) * 2 > m_slots.size())
+        if ((m_live + 1) * 4 > m_slots.size() * 3)
             grow();
         size_t i = home(object);
         while (m_slots[i].object != nullptr)
