@@ -1,13 +1,33 @@
-// The frame that shows an advert page of the largest size a set may have:
-// 250 pictures of 64 x 64 (within the set's pixel budget), each a sprite of
-// the first page, read ahead on a worker and made textures before the page
-// is due, as the splash screens have them. The frame is KyAds::next (the
-// set read, the page loaded from its text, its sprites given their
-// textures) and one draw of the interface; counters give the medians of the
-// main thread's CPU time of the whole frame (frame_cpu_ms), of next alone
-// (next_cpu_ms), of the page's own loading (display_cpu_ms: the page built
-// from the text its set's reading checked, as the rotator does) and of the
-// draw (draw_cpu_ms), against a 60 Hz frame (16.7 ms).
+// The frames that show and unload an advert page, in two benchmarks:
+//
+//   AdvertPageOfTheLargestSet: the frame that shows an advert page of the
+//     largest size a set may have: 250 pictures of 64 x 64 (within the
+//     set's pixel budget), each a sprite of the first page, read ahead on a
+//     worker and made textures before the page is due, as the splash
+//     screens have them. The frame is KyAds::next (the set read, the page
+//     loaded from its text, its sprites given their textures) and one draw
+//     of the interface; counters give the medians of the main thread's CPU
+//     time of the whole frame (frame_cpu_ms), of next alone (next_cpu_ms),
+//     of the page's own loading (display_cpu_ms: the page built from the
+//     text its set's reading checked, as the rotator does) and of the draw
+//     (draw_cpu_ms), against a 60 Hz frame (16.7 ms).
+//   AdvertPageOfTheMostWidgets: the frame that shows a page of as many
+//     widgets as a page may hold (1,024), of the costliest kinds, its XML
+//     within the 128 KiB a set's XML may take: sprite buttons with up, down
+//     and disabled pictures of the set (240 pictures of 16 x 16, so the
+//     resource list is long too) and buttons, each placed by a position
+//     child, at depths 40 to 47; and the frame that unloads it (KyAds::hide,
+//     the deferred deletions and a draw). Each round is a fresh KyAds, so
+//     every show is a first show of its page, as a player meets it.
+//     Counters, in the main thread's CPU time: the first page of many in the
+//     process, after one control round has let the driver make its shaders
+//     (cold_show_cpu_ms, cold_unload_cpu_ms: its frames also take the heap's
+//     first growth to the page's size); then, of ten rounds, the first
+//     (first_show_cpu_ms, first_unload_cpu_ms) and the worst
+//     (worst_show_cpu_ms, worst_unload_cpu_ms), beside the worst of a
+//     control page of four widgets of the same kinds shown in turn with them
+//     (control_show_cpu_ms, control_unload_cpu_ms); all against a 60 Hz
+//     frame (16.7 ms).
 //
 // In process, in an offscreen window (SDL_VIDEODRIVER=offscreen unless set),
 // with a user-data folder of its own under /tmp.
@@ -33,6 +53,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +70,11 @@ const u32 kPictures = 250;
 const u32 kSide = 64;
 const s32 kWidth = 1280;
 const s32 kHeight = 720;
+// The page of many widgets: as many as a page may hold, its XML within what
+// a set's XML may take, its sprite buttons showing three of these pictures.
+const u32 kMaxWidgets = 1024;
+const size_t kMaxPageBytes = 128 * 1024;
+const u32 kWidgetPictures = 240;
 
 double threadCpuMilliseconds()
 {
@@ -62,54 +88,77 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
     return std::remove(path);
 }
 
-// A home whose documents folder holds the set and a fresh advert cache.
+// The window the pages draw into, made once for every benchmark.
+void openWindow()
+{
+    static KyOsWindow window;
+    static KyOsGL gl;
+    static bool opened = false;
+    if (opened)
+        return;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    if (!window.create("bench", kWidth, kHeight, false) || !gl.create(window) || !gl.makeCurrent()) {
+        std::fprintf(stderr, "no OpenGL context\n");
+        std::exit(1);
+    }
+    KySingleton<KyMainWindow>::instance()->setSize(KyVector3f32(kWidth, kHeight, 0));
+    opened = true;
+}
+
+std::string pngOf(u32 side, u8 shade)
+{
+    ImageWriters::PngImage picture;
+    picture.width = side;
+    picture.height = side;
+    picture.rows.assign(size_t(side) * side * 3, shade);
+    return ImageWriters::toString(ImageWriters::png(picture));
+}
+
+// A home whose documents folder holds advert sets, one an application name
+// (so a benchmark may switch between sets by the name), each with a fresh
+// advert cache.
 struct Fixture {
-    KyOsWindow window;
-    KyOsGL gl;
     std::string home;
 
     Fixture()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
+        openWindow();
         char folder[] = "/tmp/kybenchadsXXXXXX";
-        if (!mkdtemp(folder) || !window.create("bench", kWidth, kHeight, false) || !gl.create(window) ||
-            !gl.makeCurrent()) {
-            std::fprintf(stderr, "no OpenGL context or temporary folder\n");
+        if (!mkdtemp(folder)) {
+            std::fprintf(stderr, "no temporary folder\n");
             std::exit(1);
         }
         home = folder;
         setenv("HOME", folder, 1);
         unsetenv("XDG_DOCUMENTS_DIR");
         unsetenv("XDG_CONFIG_HOME");
-        KySingleton<KyCore>::instance()->setApplicationName(KyString("KyBenchAds"));
-        KySingleton<KyMainWindow>::instance()->setSize(KyVector3f32(kWidth, kHeight, 0));
-        const std::string ads = home + "/Documents/KyBenchAds/Ads";
-        KyOsDir::makePath(ads.c_str());
-        std::string index = "<?xml version=\"1.0\"?>\n<advert>\n";
-        for (u32 i = 0; i < kPictures; ++i) {
-            const std::string name = "p" + std::to_string(i) + ".png";
-            index += "  <sprite name=\"s" + std::to_string(i) + "\" file=\"Backup/Ads/" + name + "\" visible=\"1\">" +
-                     "<position x=\"" + std::to_string((i % 20) * 64) + "\" y=\"" + std::to_string((i / 20) * 56) +
-                     "\" z=\"40\"/></sprite>\n";
-            ImageWriters::PngImage picture;
-            picture.width = kSide;
-            picture.height = kSide;
-            picture.rows.assign(size_t(kSide) * kSide * 3, u8(i));
-            std::ofstream(ads + "/" + name, std::ios::binary) << ImageWriters::toString(ImageWriters::png(picture));
-        }
-        index += "  <value name=\"duration\" value=\"2000000\"/>\n</advert>\n";
-        std::ofstream(ads + "/index.xml") << index;
     }
 
     ~Fixture() { nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
-    void freshCache()
+    std::string folderOf(const std::string& application) const { return home + "/Documents/" + application; }
+
+    // Writes the set of application: its index and its pictures (by name).
+    void writeSet(const std::string& application, const std::string& index,
+                  const std::vector<std::pair<std::string, std::string>>& pictures)
     {
+        const std::string ads = folderOf(application) + "/Ads";
+        KyOsDir::makePath(ads.c_str());
+        for (const auto& picture : pictures)
+            std::ofstream(ads + "/" + picture.first, std::ios::binary) << picture.second;
+        std::ofstream(ads + "/index.xml") << index;
+    }
+
+    // The set of application is the one shown next, read as the last fetch
+    // left it: its cache is fresh.
+    void use(const std::string& application)
+    {
+        KySingleton<KyCore>::instance()->setApplicationName(KyString(application.c_str()));
         TiXmlDocument cache;
         TiXmlElement* ads = cache.InsertEndChild(TiXmlElement("KyAds"))->ToElement();
         KyAds::writeTime(ads->InsertEndChild(TiXmlElement("time"))->ToElement(), s64(std::time(nullptr)));
-        cache.SaveFile((home + "/Documents/KyBenchAds/KyCache.xml").c_str());
+        cache.SaveFile((folderOf(application) + "/KyCache.xml").c_str());
     }
 
     void draw()
@@ -131,17 +180,33 @@ bool prepared(KyAds& ads)
     return ready();
 }
 
+bool update(KyAds& ads)
+{
+    return ads.update(KyString("Backup/Ads"), KyString("Backup/AdsTmp"), KyString("iPhone/DefaultAds"),
+                      KyString("ads.orvalen.invalid/Ads"));
+}
+
 void AdvertPageOfTheLargestSet(benchmark::State& state)
 {
     Fixture fixture;
+    std::string index = "<?xml version=\"1.0\"?>\n<advert>\n";
+    std::vector<std::pair<std::string, std::string>> pictures;
+    for (u32 i = 0; i < kPictures; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".png";
+        index += "  <sprite name=\"s" + std::to_string(i) + "\" file=\"Backup/Ads/" + name + "\" visible=\"1\">" +
+                 "<position x=\"" + std::to_string((i % 20) * 64) + "\" y=\"" + std::to_string((i / 20) * 56) +
+                 "\" z=\"40\"/></sprite>\n";
+        pictures.emplace_back(name, pngOf(kSide, u8(i)));
+    }
+    index += "  <value name=\"duration\" value=\"2000000\"/>\n</advert>\n";
+    fixture.writeSet("KyBenchAds", index, pictures);
     KyWorkerPool pool(2);
     std::vector<double> frame, next, display, draw;
     for (auto _ : state) {
         for (int round = 0; round < 15; ++round) {
-            fixture.freshCache();
+            fixture.use("KyBenchAds");
             KyAds ads(pool);
-            ads.update(KyString("Backup/Ads"), KyString("Backup/AdsTmp"), KyString("iPhone/DefaultAds"),
-                       KyString("ads.orvalen.invalid/Ads"));
+            update(ads);
             if (!prepared(ads)) {
                 state.SkipWithError("the page's pictures were never read");
                 return;
@@ -179,6 +244,118 @@ void AdvertPageOfTheLargestSet(benchmark::State& state)
     state.counters["draw_cpu_ms"] = benchMedian(draw);
 }
 
+// The widgets of a page of many: sprite buttons first, whose pictures are
+// three of the set's, then buttons; rows of 40, at depths 40 to 47.
+std::string widgetPage(u32 spriteButtons, u32 buttons)
+{
+    std::string index = "<?xml version=\"1.0\"?>\n<advert>\n";
+    for (u32 i = 0; i < spriteButtons + buttons; ++i) {
+        const std::string position = "<position x=\"" + std::to_string((i % 40) * 32) + "\" y=\"" +
+                                     std::to_string((i / 40) * 28 % kHeight) + "\" z=\"" +
+                                     std::to_string(40 + i % 8) + "\"/>";
+        if (i < spriteButtons) {
+            const auto picture = [&](u32 k) {
+                return "\"Backup/Ads/a" + std::to_string((i + k) % kWidgetPictures) + ".png\"";
+            };
+            index += "<sprite_button up_file=" + picture(0) + " down_file=" + picture(1) +
+                     " disable_file=" + picture(2) + ">" + position + "</sprite_button>\n";
+        } else {
+            index += "<button visible=\"1\">" + position + "<size x=\"30\" y=\"26\"/></button>\n";
+        }
+    }
+    return index + "<value name=\"duration\" value=\"2000000\"/>\n</advert>\n";
+}
+
+void AdvertPageOfTheMostWidgets(benchmark::State& state)
+{
+    Fixture fixture;
+    std::vector<std::pair<std::string, std::string>> pictures;
+    for (u32 i = 0; i < kWidgetPictures; ++i)
+        pictures.emplace_back("a" + std::to_string(i) + ".png", pngOf(16, u8(i)));
+    // As many sprite buttons as the page's bytes allow beside the buttons.
+    u32 spriteButtons = 0;
+    for (u32 low = 0, high = kMaxWidgets; low <= high;) {
+        const u32 middle = (low + high) / 2;
+        if (widgetPage(middle, kMaxWidgets - middle).size() <= kMaxPageBytes) {
+            spriteButtons = middle;
+            low = middle + 1;
+        } else if (middle == 0) {
+            break;
+        } else {
+            high = middle - 1;
+        }
+    }
+    const std::string page = widgetPage(spriteButtons, kMaxWidgets - spriteButtons);
+    fixture.writeSet("KyBenchWidgets", page, pictures);
+    fixture.writeSet("KyBenchControl", widgetPage(2, 2), pictures);
+    state.counters["page_kib"] = double(page.size()) / 1024.0;
+    state.counters["sprite_buttons"] = spriteButtons;
+
+    KyWorkerPool pool(2);
+    // The frames of one round: show then unload, in milliseconds of the main
+    // thread's CPU time; false when the page did not show.
+    const auto round = [&](const std::string& application, u32 widgets, double& show, double& unload) {
+        fixture.use(application);
+        KyAds ads(pool);
+        update(ads);
+        if (!prepared(ads))
+            return false;
+        KyDeferredDeletion::deletePending();
+        const double start = threadCpuMilliseconds();
+        ads.next();
+        fixture.draw();
+        const double shown = threadCpuMilliseconds();
+        const bool whole = ads.currentPage() == "Backup/Ads/index.xml" &&
+                           ads.page().spriteButtonMap().count() + ads.page().buttonMap().count() == widgets;
+        ads.hide();
+        KyDeferredDeletion::deletePending();
+        fixture.draw();
+        const double unloaded = threadCpuMilliseconds();
+        show = shown - start;
+        unload = unloaded - shown;
+        return whole;
+    };
+    // The driver makes its shaders at its first draws: by the time a player
+    // meets an advert page, the splash screens have drawn. One control
+    // round, not counted, stands for them. Then the first page of many in
+    // the process, whose frame also takes the heap's first growth to the
+    // page's size (cold_*).
+    double coldShow = 0.0, coldUnload = 0.0;
+    if (!round("KyBenchControl", 4, coldShow, coldUnload) ||
+        !round("KyBenchWidgets", kMaxWidgets, coldShow, coldUnload)) {
+        state.SkipWithError("a page did not show");
+        return;
+    }
+    std::vector<double> show, unload, controlShow, controlUnload;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 10; ++turn) {
+            double s = 0.0, u = 0.0;
+            if (!round("KyBenchControl", 4, s, u)) {
+                state.SkipWithError("the control page did not show");
+                return;
+            }
+            controlShow.push_back(s);
+            controlUnload.push_back(u);
+            if (!round("KyBenchWidgets", kMaxWidgets, s, u)) {
+                state.SkipWithError("the page of many widgets did not show");
+                return;
+            }
+            show.push_back(s);
+            unload.push_back(u);
+        }
+    }
+    const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    state.counters["cold_show_cpu_ms"] = coldShow;
+    state.counters["cold_unload_cpu_ms"] = coldUnload;
+    state.counters["first_show_cpu_ms"] = show.front();
+    state.counters["first_unload_cpu_ms"] = unload.front();
+    state.counters["worst_show_cpu_ms"] = worst(show);
+    state.counters["worst_unload_cpu_ms"] = worst(unload);
+    state.counters["control_show_cpu_ms"] = worst(controlShow);
+    state.counters["control_unload_cpu_ms"] = worst(controlUnload);
+}
+
 } // namespace
 
 BENCHMARK(AdvertPageOfTheLargestSet)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(AdvertPageOfTheMostWidgets)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,8 @@
 
 // A listener of an event that carries no argument. Signals hold pointers to
 // it (KyArray<KyICallback0Param*>) and fire them by priority, greatest first.
+// A callback whose priority changes while it is registered counts the change
+// (KyCallbackOrder).
 // The destructor is virtual: a signal deletes the callbacks it owns through
 // this interface.
 class KyICallback0Param {
@@ -22,6 +24,11 @@ public:
     // Whether the signal array deletes the callback when it is removed from
     // it or when the array is destroyed.
     virtual bool isOwnedByArray() = 0;
+    // The object the callback is bound to, by which a signal of many
+    // listeners finds the ones a callback equals: callbacks equal to one
+    // another give the same object. Null when there is none to give; the
+    // signal then compares the callback with every listener.
+    virtual const void* boundObject() { return nullptr; }
 };
 
 #endif

@@ -17,6 +17,7 @@ public:
     virtual bool equals(KyICallback1Param* other) = 0;
     virtual bool sameObject(KyICallback1Param* other) = 0;
     virtual bool isOwnedByArray() = 0;
+    virtual const void* boundObject() { return nullptr; }
 };
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef KY_MEMBER_CALLBACK_H
 #define KY_MEMBER_CALLBACK_H
 
+#include "core/KyCallbackOrder.h"
 #include "core/KyTypes.h"
 
 // What every listener bound to a member function of one object does alike,
@@ -34,9 +35,19 @@ public:
 
     bool isOwnedByArray() override { return ownedByArray != 0; }
 
+    const void* boundObject() override { return m_object; }
+
     T* object() const { return m_object; }
     Method method() const { return m_method; }
-    void setPriority(f32 priority) { m_priority = priority; }
+    // The signals holding the callback learn that their order may have
+    // changed.
+    void setPriority(f32 priority)
+    {
+        if (priority == m_priority)
+            return;
+        m_priority = priority;
+        KyCallbackOrder::changed();
+    }
 
     // 1: the signal array holding this callback deletes it.
     u8 ownedByArray;

@@ -36,7 +36,7 @@ void KyResource::generateName()
         value >>= 4;
     }
     name[16] = '\0';
-    m_path = KyPath(name);
+    setPath(KyPath(name));
 }
 
 void KyResource::retain()
@@ -57,12 +57,21 @@ void KyResource::release()
 
 void KyResource::setPath(const KyString& path)
 {
+    if (!m_listed) {
+        m_path = path;
+        return;
+    }
+    const KyPath old = m_path;
     m_path = path;
+    if (KySingleton<KyResourceManager>::exists())
+        KySingleton<KyResourceManager>::instance()->renamed(this, old);
 }
 
 void KyResource::lowerCasePath()
 {
-    m_path.makeLower();
+    KyPath lower = m_path;
+    lower.makeLower();
+    setPath(lower);
 }
 
 u64 KyResource::nameCounter()

@@ -41,6 +41,11 @@ public:
     // The count of resources constructed so far (the next generated name).
     static u64 nameCounter();
 
+    // Whether a resource of this type loaded now would read nothing, so
+    // that get-or-load need not look for its file first. A type whose
+    // reading can be shut off (KyImg) hides this with its own.
+    static bool loadsNothingNow() { return false; }
+
 private:
     KyResource(const KyResource&) = delete;
     KyResource& operator=(const KyResource&) = delete;

@@ -2,6 +2,9 @@
 
 #include "core/KyFile.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 // folder + sub + "/" + name, where folder is a directory part that already
@@ -25,25 +28,77 @@ KyResourceManager::~KyResourceManager()
 
 bool KyResourceManager::exists(const KyString& path) const
 {
-    for (KyResource* resource : m_resources) {
-        if (resource->m_path == path)
-            return true;
+    if (const Listings* listings = listingsOf(path)) {
+        for (const Listing& listing : *listings) {
+            if (listing.second->m_path == path)
+                return true;
+        }
     }
     return false;
 }
 
+const KyResourceManager::Listings* KyResourceManager::listingsOf(const KyString& path) const
+{
+    auto found = m_byPath.find(keyOf(path));
+    return found == m_byPath.end() ? nullptr : &found->second;
+}
+
 void KyResourceManager::add(KyResource* resource)
 {
+    // Nothing could ever find a null entry; every walk would meet it.
+    if (!resource)
+        return;
     m_resources.pushFront(resource);
-    if (resource)
-        resource->m_listed = true;
+    m_byPath[keyOf(resource->m_path)].push_back(Listing(++m_listings, resource));
+    resource->m_listed = true;
 }
 
 void KyResourceManager::remove(KyResource* resource)
 {
-    m_resources.remove(resource);
-    if (resource && !m_resources.contains(resource))
-        resource->m_listed = false;
+    if (!resource || !m_resources.remove(resource))
+        return;
+    // The newest listing goes, as the newest entry of the list did.
+    auto found = m_byPath.find(keyOf(resource->m_path));
+    bool listedStill = false;
+    if (found != m_byPath.end()) {
+        Listings& listings = found->second;
+        for (size_t i = listings.size(); i-- > 0;) {
+            if (listings[i].second == resource) {
+                listings.erase(listings.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        }
+        for (const Listing& listing : listings)
+            listedStill = listedStill || listing.second == resource;
+        if (listings.empty())
+            m_byPath.erase(found);
+    }
+    resource->m_listed = listedStill;
+}
+
+void KyResourceManager::renamed(KyResource* resource, const KyString& old)
+{
+    if (keyOf(old) == keyOf(resource->m_path))
+        return;
+    auto from = m_byPath.find(keyOf(old));
+    if (from == m_byPath.end())
+        return;
+    Listings moved;
+    Listings& left = from->second;
+    for (size_t i = 0; i < left.size();) {
+        if (left[i].second == resource) {
+            moved.push_back(left[i]);
+            left.erase(left.begin() + std::ptrdiff_t(i));
+        } else {
+            ++i;
+        }
+    }
+    if (left.empty())
+        m_byPath.erase(from);
+    // Kept in the order of the list.
+    Listings& to = m_byPath[keyOf(resource->m_path)];
+    for (const Listing& listing : moved)
+        to.insert(std::upper_bound(to.begin(), to.end(), listing), listing);
 }
 
 bool KyResourceManager::findLanguageFile(const KyString& path, KyPath* found)

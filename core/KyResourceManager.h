@@ -10,9 +10,20 @@
 #include "core/KySingleton.h"
 #include "core/KyString.h"
 
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 // The registry of live resources (KySingleton<KyResourceManager>), newest
 // first. It never deletes what it lists: a resource leaves the list on its
 // last release or when it is destroyed.
+//
+// Beside the list, the registry keeps the resources by path text, so that
+// a lookup costs the same however many resources are listed (every widget
+// of a page looks its pictures' textures up). A listed resource whose path
+// changes tells the registry (KyResource::setPath).
 //
 // Requests go through getOrLoad<T>(path):
 //   KyIntrusivePtr<KyImg> image =
@@ -39,8 +50,10 @@ public:
 
     // The get-or-load rule:
     //  1. a listed T of exactly this path text is shared;
-    //  2. otherwise, with the core's recursive search on, a new T is loaded
-    //     from path without any existence test;
+    //  2. otherwise, with the core's recursive search on, or when a T would
+    //     read nothing now (T::loadsNothingNow: its file is not looked for,
+    //     the look being file work whose answer changes nothing read), a new
+    //     T is loaded from path without any existence test;
     //  3. otherwise a new T is loaded from path when path, or its copy in
     //     the current language's folder, or in the "en" folder, exists
     //     (findLanguageFile); the T is listed and returned with use count 1;
@@ -62,18 +75,38 @@ private:
     KyResourceManager(const KyResourceManager&) = delete;
     KyResourceManager& operator=(const KyResourceManager&) = delete;
 
+    friend class KyResource;
+
+    // One listing of a resource: the later listed, the greater its number.
+    typedef std::pair<u64, KyResource*> Listing;
+    // The listings of the path texts of one hash, oldest first.
+    typedef std::vector<Listing> Listings;
+
+    static size_t keyOf(const KyString& path)
+    {
+        return std::hash<std::string_view>()(std::string_view(path.c_str(), path.length()));
+    }
+    // The listings that may have this path text (those of its hash); null
+    // when there are none.
+    const Listings* listingsOf(const KyString& path) const;
+    // A listed resource's path was old and is now its path.
+    void renamed(KyResource* resource, const KyString& old);
+
     KyArray<KyResource*> m_resources;
+    std::unordered_map<size_t, Listings> m_byPath;
+    u64 m_listings = 0;
 };
 
 template <class T>
 T* KyResourceManager::find(const KyString& path) const
 {
-    // The path compared in place: a copy of each would cost more than the
-    // comparison, in a list of hundreds.
-    for (KyResource* resource : m_resources) {
-        if (resource->m_path != path)
+    const Listings* listings = listingsOf(path);
+    if (!listings)
+        return nullptr;
+    for (auto it = listings->rbegin(); it != listings->rend(); ++it) {
+        if (it->second->m_path != path)
             continue;
-        if (T* typed = dynamic_cast<T*>(resource))
+        if (T* typed = dynamic_cast<T*>(it->second))
             return typed;
     }
     return nullptr;
@@ -85,7 +118,7 @@ KyIntrusivePtr<T> KyResourceManager::getOrLoad(const KyString& path)
     if (T* listed = find<T>(path))
         return KyIntrusivePtr<T>(listed);
     KyCore* core = KySingleton<KyCore>::instance();
-    bool probe = !(core && core->recursiveSearch);
+    bool probe = !(core && core->recursiveSearch) && !T::loadsNothingNow();
     if (probe && !findLanguageFile(path))
         return KyIntrusivePtr<T>();
     T* created = new T;

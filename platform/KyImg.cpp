@@ -206,7 +206,7 @@ void KyImg::load(const KyString& path)
     setPath(path);
     // Under a limit that allows no pixel, no picture would be read: neither
     // a file nor a picture read ahead is touched.
-    if (KyImgInput::Limit::readsNothing())
+    if (loadsNothingNow())
         return;
 
     std::unique_ptr<KyImgResult> ahead;
@@ -223,6 +223,11 @@ void KyImg::load(const KyString& path)
     KyPath lower(file.toLower());
     readAs(lower.extension(), nullptr, file);
     namePalette(path);
+}
+
+bool KyImg::loadsNothingNow()
+{
+    return KyImgInput::Limit::readsNothing();
 }
 
 bool KyImg::fileFor(const KyString& path, KyPath& file)

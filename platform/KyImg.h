@@ -48,6 +48,9 @@ public:
     // read again. Under a KyImgInput::Limit that allows no pixel it reads
     // nothing and the image stays empty.
     void load(const KyString& path) override;
+    // Whether load would read nothing now (under a limit that allows no
+    // pixel): the resource manager then looks for no file before it.
+    static bool loadsNothingNow();
     // Reads an image of the given type from the stream's current position.
     virtual void loadFromStream(KyStream& stream, const KyString& type);
     // The reading step of loadFromStream on its own: the picture of the given

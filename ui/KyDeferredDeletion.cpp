@@ -1,12 +1,21 @@
 #include "ui/KyDeferredDeletion.h"
 
+#include <unordered_set>
+
 namespace {
 
-KyArray<KyObject*>& queue()
+// The queue, and what it holds as a set, to answer in one step whether an
+// object is queued (an unload queues a whole page of widgets in one frame).
+struct Queue {
+    KyArray<KyObject*> objects;
+    std::unordered_set<KyObject*> members;
+};
+
+Queue& queue()
 {
     // Built on first use. At exit only the storage is freed: what was
     // queued after the last pass is not deleted.
-    static KyArray<KyObject*> pending;
+    static Queue pending;
     return pending;
 }
 
@@ -19,9 +28,9 @@ void KyDeferredDeletion::deleteLater(KyObject* object)
     // During a pass the entries already deleted stay in the queue until it
     // ends, so a destructor that queues an object deleted earlier in the
     // same pass (or the object being deleted) is ignored as well.
-    if (!object || queue().contains(object))
+    if (!object || !queue().members.insert(object).second)
         return;
-    queue().pushBack(object);
+    queue().objects.pushBack(object);
 }
 
 void KyDeferredDeletion::deletePending()
@@ -29,7 +38,7 @@ void KyDeferredDeletion::deletePending()
     if (g_purging)
         return;
     g_purging = true;
-    KyArray<KyObject*>& pending = queue();
+    KyArray<KyObject*>& pending = queue().objects;
     // The bound is read again after every deletion: destructors may queue
     // more, and those go in this same pass.
     for (u32 i = 0; i < pending.count(); ++i) {
@@ -37,10 +46,11 @@ void KyDeferredDeletion::deletePending()
             delete pending[i];
     }
     pending.resize(0);
+    queue().members.clear();
     g_purging = false;
 }
 
 const KyArray<KyObject*>& KyDeferredDeletion::pendingDeletes()
 {
-    return queue();
+    return queue().objects;
 }

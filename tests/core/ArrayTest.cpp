@@ -79,7 +79,7 @@ int compareKeyedGreater(const void* a, const void* b)
 
 } // namespace
 
-TEST(Array, GrowsByExactlyOneAndRemoveKeepsCapacity)
+TEST(Array, SmallArraysGrowByExactlyOneAndRemoveKeepsCapacity)
 {
     KyArray<int> a;
     EXPECT_EQ(a.count(), 0u);
@@ -101,6 +101,33 @@ TEST(Array, GrowsByExactlyOneAndRemoveKeepsCapacity)
     EXPECT_EQ(a.count(), 0u);
     EXPECT_EQ(a.capacity(), 0u);
     EXPECT_EQ(a.data(), nullptr);
+}
+
+// Past the first few elements an append grows the storage by half its
+// count: a long run (a curve of many points, a page's listeners) costs a
+// few reallocations, not one an append.
+TEST(Array, LongRunsOfAppendsReallocateRarely)
+{
+    KyArray<double> curve;
+    KyArray<Tracked> values;
+    u32 curveGrowths = 0, valueGrowths = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const u32 before = curve.capacity();
+        curve.pushBack(double(i));
+        curveGrowths += curve.capacity() != before ? 1 : 0;
+        if (i < 300) {
+            const u32 had = values.capacity();
+            // At the front: every element moves, by its constructors.
+            values.pushFront(Tracked(i));
+            valueGrowths += values.capacity() != had ? 1 : 0;
+        }
+    }
+    EXPECT_LE(curveGrowths, 40u);
+    EXPECT_LE(valueGrowths, 30u);
+    EXPECT_EQ(curve[4999], 4999.0);
+    EXPECT_EQ(values[0].value, 299);
+    EXPECT_EQ(values[299].value, 0);
+    EXPECT_GE(curve.capacity(), curve.count());
 }
 
 TEST(Array, PushFrontAndInsertPlaceElements)

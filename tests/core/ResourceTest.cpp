@@ -188,3 +188,35 @@ TEST(Resource, DestroyedResourcesLeaveTheList)
     EXPECT_EQ(listed, manager()->count());
     EXPECT_EQ(0, NoteResource::s_live);
 }
+
+// A lookup finds a listed resource by the path it has now, whatever it had
+// when it was listed, and among those of one path the newest of the type.
+TEST(Resource, LookupsFollowAListedResourcesPath)
+{
+    KyIntrusivePtr<NoteResource> first(new NoteResource);
+    KyIntrusivePtr<NoteResource> second(new NoteResource);
+    KyIntrusivePtr<OtherResource> other(new OtherResource);
+    first->setPath("Data/One.png");
+    second->setPath("Data/two.png");
+    manager()->add(first.get());
+    manager()->add(second.get());
+    manager()->add(other.get());
+    EXPECT_EQ(first.get(), manager()->find<NoteResource>("Data/One.png"));
+
+    first->lowerCasePath();
+    EXPECT_EQ(nullptr, manager()->find<NoteResource>("Data/One.png"));
+    EXPECT_FALSE(manager()->exists("Data/One.png"));
+    EXPECT_EQ(first.get(), manager()->find<NoteResource>("data/one.png"));
+
+    // Both now under one path: the newest listed comes first.
+    first->setPath("Data/two.png");
+    other->setPath("Data/two.png");
+    EXPECT_EQ(second.get(), manager()->find<NoteResource>("Data/two.png"));
+    EXPECT_EQ(static_cast<KyResource*>(other.get()), manager()->find<KyResource>("Data/two.png"));
+    second.reset();
+    EXPECT_EQ(first.get(), manager()->find<NoteResource>("Data/two.png"));
+    other.reset();
+    first.reset();
+    EXPECT_FALSE(manager()->exists("Data/two.png"));
+    EXPECT_EQ(0, NoteResource::s_live);
+}

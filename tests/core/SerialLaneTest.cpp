@@ -62,25 +62,32 @@ TEST(SerialLane, JobsRunOneAtATimeInOrderOnThePoolOrInTheFramesSteps)
     }
 }
 
+// The lane is destroyed while its job is blocked (as on a disk that
+// stalls): the destructor returns with the job still blocked, and the job
+// given after it never runs. The job is held a minute at most, so that a
+// destructor that waits for it shows as the job ending before its gate
+// opened rather than as a hang.
 TEST(SerialLane, TheOwnerNeverWaitsAndJobsNotStartedAreDropped)
 {
     KyWorkerPool pool(1);
-    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto gate = std::make_shared<std::atomic<bool>>(false);
     auto started = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
     auto ran = std::make_shared<std::atomic<int>>(0);
     {
         KySerialLane lane(pool);
-        lane.post([release, started] {
+        lane.post([gate, started, ended] {
             *started = true;
-            waitFor([&] { return release->load(); });
+            waitFor([&] { return gate->load(); });
+            *ended = true;
         });
         lane.post([ran] { ++*ran; });
         ASSERT_TRUE(waitFor([&] { return started->load(); }));
-        // Destroyed while its job is blocked: no wait.
     }
-    EXPECT_FALSE(release->load());
-    *release = true;
+    EXPECT_FALSE(ended->load());
+    *gate = true;
     // The pool ends its threads once the job running has ended.
     pool.stop();
+    EXPECT_TRUE(waitFor([&] { return ended->load(); }));
     EXPECT_EQ(ran->load(), 0);
 }

@@ -371,3 +371,114 @@ TEST(Signal, SignalDestroyedByItsListener)
     EXPECT_EQ(log, (std::vector<int>{2}));
     EXPECT_FALSE(unowned.call());
 }
+
+namespace {
+
+// A listener's callback that counts what a signal asks of it: its priority,
+// and, as the name given for a removal, its comparisons.
+class CountedCallback : public KyCallback0Param<Listener> {
+public:
+    CountedCallback(Listener* listener, Method method, f32 priority, bool owned, int* asked)
+        : KyCallback0Param<Listener>(listener, method, priority, owned), m_asked(asked)
+    {
+    }
+    f32 priority() override
+    {
+        ++*m_asked;
+        return KyCallback0Param<Listener>::priority();
+    }
+    bool equals(KyICallback0Param* other) override
+    {
+        ++*m_asked;
+        return KyCallback0Param<Listener>::equals(other);
+    }
+
+private:
+    int* m_asked;
+};
+
+} // namespace
+
+// The listeners of a page of many widgets come and go one by one: no add
+// or removal asks every listener for its priority or compares with each,
+// in the order a page registers them (equal and growing depths) and
+// unregisters them (in order, in reverse).
+TEST(Signal, ManyListenersComeAndGoAskingFewOfThem)
+{
+    const int n = 2000;
+    std::vector<int> log;
+    std::vector<Listener> listeners;
+    for (int i = 0; i < n; ++i)
+        listeners.emplace_back(&log, i);
+    int asked = 0;
+    Signal0 s;
+    for (int i = 0; i < n; ++i)
+        s.insertByPriority(new CountedCallback(&listeners[i], &Listener::onEvent, f32(i % 3 == 0 ? 0 : i), true,
+                                               &asked));
+    EXPECT_LT(asked, 40 * n);
+    s.call();
+    asked = 0;
+    // The first half in the order registered, the second in reverse.
+    for (int i = 0; i < n / 2; ++i) {
+        CountedCallback name(&listeners[i], &Listener::onEvent, 0.0f, false, &asked);
+        ASSERT_TRUE(s.removeCallback(&name)) << i;
+    }
+    for (int i = n - 1; i >= n / 2; --i) {
+        CountedCallback name(&listeners[i], &Listener::onEvent, 0.0f, false, &asked);
+        ASSERT_TRUE(s.removeCallback(&name)) << i;
+    }
+    EXPECT_LT(asked, 40 * n);
+    EXPECT_EQ(s.count(), 0u);
+}
+
+// The rules hold in a signal of many listeners as in a small one: a
+// registration is placed before the first listener of lower priority even
+// when a priority changed since the last fire, a removal by name takes the
+// first registration equal to it, and the very pointer first.
+TEST(Signal, ManyListenersKeepTheRulesOfPlaceAndRemoval)
+{
+    std::vector<int> log;
+    std::vector<Listener> listeners;
+    for (int i = 0; i < 100; ++i)
+        listeners.emplace_back(&log, i);
+    Signal0 s;
+    std::vector<KyCallback0Param<Listener>*> made;
+    for (int i = 0; i < 100; ++i) {
+        made.push_back(kyNewCallback(&listeners[i], &Listener::onEvent, f32(100 - i)));
+        s.pushBack(made.back());
+    }
+    s.call();
+    // The last rises to 50, behind those of lower priority: the listeners
+    // are no longer in order, and the new one of 50 goes before 51 (49),
+    // so ahead of the risen one once they are sorted.
+    made[99]->setPriority(50.0f);
+    Listener late(&log, 1000);
+    s.insertByPriority(kyNewCallback(&late, &Listener::onEvent, 50.0f));
+    log.clear();
+    s.call();
+    ASSERT_EQ(log.size(), 101u);
+    EXPECT_EQ(log[50], 50);
+    EXPECT_EQ(log[51], 1000);
+    EXPECT_EQ(log[52], 99);
+    EXPECT_EQ(log[53], 51);
+
+    // Registered twice: the first registration goes, the second fires.
+    s.insertByPriority(kyNewCallback(&listeners[50], &Listener::onEvent, 0.5f));
+    KyCallback0Param<Listener> name(&listeners[50], &Listener::onEvent);
+    EXPECT_TRUE(s.removeCallback(&name));
+    KyICallback0Param* second = s[s.count() - 1];
+    EXPECT_EQ(second->priority(), 0.5f);
+    EXPECT_TRUE(s.removeCallback(second));
+    EXPECT_FALSE(s.removeCallback(&name));
+    EXPECT_EQ(s.count(), 100u);
+    // Many leave: the storage shrinks once far below its size, not at each.
+    u32 shrinks = 0;
+    for (int i = 0; i < 90; ++i) {
+        const u32 before = s.capacity();
+        KyCallback0Param<Listener> each(&listeners[i == 50 ? 99 : i], &Listener::onEvent);
+        ASSERT_TRUE(s.removeCallback(&each)) << i;
+        shrinks += s.capacity() != before ? 1 : 0;
+    }
+    EXPECT_LE(shrinks, 12u);
+    EXPECT_EQ(s.capacity(), s.count());
+}

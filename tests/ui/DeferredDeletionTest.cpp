@@ -62,11 +62,13 @@ TEST_F(DeferredDeletionTest, QueuedObjectsLiveUntilThePassThenGoInOrder)
     KyDeferredDeletion::deletePending();
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), g_deleted);
     EXPECT_EQ(0u, KyDeferredDeletion::pendingDeletes().count());
-    // The storage stays at the size of the busiest frame.
-    EXPECT_EQ(2u, KyDeferredDeletion::pendingDeletes().capacity());
+    // The storage stays at the size of the busiest frame (of this process:
+    // the queue is the program's own).
+    const u32 kept = KyDeferredDeletion::pendingDeletes().capacity();
+    EXPECT_GE(kept, 2u);
     KyDeferredDeletion::deleteLater(new Tracked("c"));
     KyDeferredDeletion::deletePending();
-    EXPECT_EQ(2u, KyDeferredDeletion::pendingDeletes().capacity());
+    EXPECT_EQ(kept, KyDeferredDeletion::pendingDeletes().capacity());
     // An empty pass does nothing.
     KyDeferredDeletion::deletePending();
     EXPECT_EQ(3u, g_deleted.size());

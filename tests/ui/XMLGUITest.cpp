@@ -11,10 +11,15 @@
 #include "ui/KyDeferredDeletion.h"
 #include "ui/KyXMLGUI.h"
 
+#include "platform/KyImgInput.h"
+#include "tests/support/GLTestContext.h"
 #include "tests/support/StdoutCapture.h"
 #include "tests/support/UserDataSandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -361,7 +366,7 @@ TEST_F(XMLGUI, WidgetsOutliveTheirInterfaceUntilTheDeletionPass)
     // in the rest of the frame does not reach the destroyed interface.
     EXPECT_EQ(nullptr, sprite->parent());
     sprite->setPosition(KyVector3f32(5.0f, 6.0f, 1.0f));
-    KyVector3f32 origin = sprite->worldTransformationMatrix().transformPoint(KyVector3f32());
+    KyVector3f32 origin = sprite->worldTransformationMatrix().transformPoint(KyVector3f32(0.0f, 0.0f, 0.0f));
     EXPECT_NEAR(5.0f, origin.x, 1e-4f);
     EXPECT_NEAR(1.0f, origin.z, 1e-4f);
     static_cast<Ky3DObject*>(button)->setPosition(KyVector3f32(1.0f, 1.0f, 0.0f));
@@ -396,3 +401,40 @@ TEST_F(XMLGUI, TextsTakeTheirBoxFromRectAndHideOnUnload)
     EXPECT_FALSE(caption->visible());
     KyDeferredDeletion::deletePending();
 }
+
+// A page built as the adverts build theirs, from its text under a limit
+// that lets no picture be read (its pictures are read by the workers; one
+// that did not read has no texture): the pictures it names that are local
+// files are not looked for, on the frame that builds it, in their folder or
+// its language folders. The page is whole all the same.
+TEST_F(XMLGUI, APageThatMayReadNoPictureLooksForNone)
+{
+    GLTestContext gl;
+    ASSERT_TRUE(gl.ok());
+    KySingleton<KyCore>::instance()->setLanguage("fr");
+    sandbox.work().writeFile("Ads/a.png", "a picture");
+    sandbox.work().writeFile("Ads/fr/b.png", "a picture");
+    sandbox.work().writeFile("Ads/en/c.png", "a picture");
+    // Every open of a file in the three folders, as the kernel sees it.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const char* folder : {"Ads", "Ads/fr", "Ads/en"})
+        ASSERT_GE(inotify_add_watch(watch, sandbox.work().file(folder).c_str(), IN_OPEN | IN_ACCESS), 0);
+    {
+        KyImgInput::Limit nothing(0, 0);
+        ASSERT_TRUE(gui.loadText("<advert>\n"
+                                 "  <sprite name=\"a\" file=\"Ads/a.png\"><position x=\"1\" y=\"2\"/></sprite>\n"
+                                 "  <sprite_button name=\"b\" up_file=\"Ads/b.png\" down_file=\"Ads/c.png\"/>\n"
+                                 "  <img name=\"c\" file=\"Ads/c.png\"/>\n"
+                                 "</advert>\n",
+                                 "Ads/index.xml"));
+    }
+    char events[4096];
+    const ssize_t read = ::read(watch, events, sizeof(events));
+    ::close(watch);
+    EXPECT_LT(read, 0) << "a picture's folder was looked into";
+    EXPECT_NE(nullptr, gui.sprite("a"));
+    EXPECT_NE(nullptr, gui.spriteButton("b"));
+    EXPECT_EQ(1u, gui.imageMap().count());
+}
+
