@@ -35,7 +35,7 @@ u64 KyAdsFetch::roomNeeded()
 }
 
 bool KyAdsFetch::start(const KyString& webLocation, const KyPath& tempFolder, const KyPath& prefix,
-                       const FreeSpace& room)
+                       const FreeSpace& room, const KyWriteTicketPtr& mark, const KyString& markFile)
 {
     u32 slash = 0;
     if (!webLocation.find(KyString("/"), &slash))
@@ -44,6 +44,8 @@ bool KyAdsFetch::start(const KyString& webLocation, const KyPath& tempFolder, co
     m_tempFolder = tempFolder;
     m_prefix = prefix;
     m_room = room;
+    m_mark = mark;
+    m_markFile = markFile;
     m_state = Preparing;
     // What an earlier fetch left goes, and the disk tells its room, before
     // anything is written.
@@ -78,8 +80,15 @@ void KyAdsFetch::prepared(bool known, u64 free)
 
 void KyAdsFetch::startDownloads()
 {
-    if (m_state != Preparing || !m_roomChecked || !m_lookup.isDone())
+    if (m_state != Preparing || !m_roomChecked || !m_lookup.isDone() || (m_mark && !m_mark->done()))
         return;
+    // A disk that cannot take the cache's mark takes no advert set either.
+    if (m_mark && !m_mark->succeeded()) {
+        logPrint("[KyAds::update] %s cannot be written: no advert set is fetched\n", m_markFile.c_str());
+        m_state = Ended;
+        m_end = NotMarked;
+        return;
+    }
     KyString name;
     u16 port = 0;
     KySocketBase::splitHostPort(m_lookup.host(), name, port);

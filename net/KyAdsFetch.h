@@ -5,6 +5,7 @@
 #include "core/KyPath.h"
 #include "core/KyString.h"
 #include "core/KyTypes.h"
+#include "core/KyWriteTicket.h"
 #include "net/KyAdsLane.h"
 #include "net/KyHTTPDownloader.h"
 #include "net/KyHostLookup.h"
@@ -43,7 +44,7 @@ public:
 
     enum State { Idle, Preparing, Downloading, Fetched, Ended };
     // Why a fetch ended; of several causes the later in this order is told.
-    enum End { NotEnded, Failed, RefusedSet, NoRoom, PassedAllowance, NoRoomToStart, UnknownHost, NotLookedUp };
+    enum End { NotEnded, Failed, RefusedSet, NoRoom, PassedAllowance, NoRoomToStart, UnknownHost, NotLookedUp, NotMarked };
 
     explicit KyAdsFetch(KyAdsLane& lane);
     // Ends every download (their files removed on the lane).
@@ -53,9 +54,12 @@ public:
 
     // Starts fetching from webLocation (host and path) into tempFolder, the
     // set's names taken under prefix (the local folder); what an earlier
-    // fetch left in tempFolder goes first. False when the location has no
-    // path.
-    bool start(const KyString& webLocation, const KyPath& tempFolder, const KyPath& prefix, const FreeSpace& room);
+    // fetch left in tempFolder goes first. mark, when given, is the write of
+    // the cache's mark that a fetch under way must leave (markFile names the
+    // file): nothing is downloaded before it is written, and nothing at all
+    // when it fails. False when the location has no path.
+    bool start(const KyString& webLocation, const KyPath& tempFolder, const KyPath& prefix, const FreeSpace& room,
+               const KyWriteTicketPtr& mark = KyWriteTicketPtr(), const KyString& markFile = KyString());
     // The work between frames: the look-up's answer, the downloads waiting
     // their turn, and the end of the fetch.
     void onFrame();
@@ -103,6 +107,8 @@ private:
     State m_state;
     End m_end;
     bool m_roomChecked;
+    KyWriteTicketPtr m_mark;
+    KyString m_markFile;
     KyArray<KyHTTPDownloader*> m_downloaders;
     // The downloads started, the first of m_downloaders.
     u32 m_started;

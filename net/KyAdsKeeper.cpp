@@ -173,7 +173,8 @@ bool KyAdsKeeper::update(const KyString& localFolder, const KyString& tempFolder
     }
     corrupted = findOrCreate(ads, "corrupted");
     corrupted->SetAttribute("value", "1");
-    const bool marked = saveCache(cache);
+    // Written in the background; the fetch waits for it to be made.
+    const KyWriteTicketPtr mark = saveCache(cache);
 
     readLocalSet();
     if (const TiXmlElement* time = ads->FirstChildElement("time")) {
@@ -188,15 +189,8 @@ bool KyAdsKeeper::update(const KyString& localFolder, const KyString& tempFolder
             return true;
         }
     }
-    // A disk that cannot take the cache's mark takes no advert set either.
-    if (!marked) {
-        logPrint("[KyAds::update] %s cannot be written: no advert set is fetched\n", kCacheFile);
-        startCheck();
-        return false;
-    }
-
     m_corrupted = false;
-    if (!m_fetch.start(webLocation, m_tempFolder, m_localFolder, freeSpace))
+    if (!m_fetch.start(webLocation, m_tempFolder, m_localFolder, freeSpace, mark, KyString(kCacheFile)))
         return false;
     m_previousTime = m_lastFetchTime;
     m_previousKnown = m_timeKnown;
@@ -334,7 +328,7 @@ void KyAdsKeeper::takeFetch()
         startCheck();
     } else if (m_fetch.state() == KyAdsFetch::Ended) {
         m_verdict = Refused;
-        if (m_fetch.end() == KyAdsFetch::NoRoomToStart) {
+        if (m_fetch.end() == KyAdsFetch::NoRoomToStart || m_fetch.end() == KyAdsFetch::NotMarked) {
             // Not fetched: the next start asks again.
             m_lastFetchTime = m_previousTime;
             m_timeKnown = m_previousKnown;
@@ -420,13 +414,14 @@ void KyAdsKeeper::writeCache()
     saveCache(cache);
 }
 
-bool KyAdsKeeper::saveCache(TiXmlDocument& document)
+KyWriteTicketPtr KyAdsKeeper::saveCache(TiXmlDocument& document)
 {
     TiXmlPrinter printer;
     document.Accept(&printer);
-    if (!KyFile::writeAtomically(kCacheFile, printer.CStr(), static_cast<u32>(printer.Size()))) {
-        logPrint("[KyAds::writeCache] %s cannot be written\n", kCacheFile);
-        return false;
-    }
-    return true;
+    // The frame never waits for the disk: the writer makes the file, and
+    // whatever reads it afterwards (the end's own update of it) meets it
+    // written.
+    KyString failure;
+    failure.format("[KyAds::writeCache] %s cannot be written\n", kCacheFile);
+    return KyFile::writeAtomicallyLater(kCacheFile, printer.CStr(), static_cast<u32>(printer.Size()), failure);
 }

@@ -124,7 +124,9 @@ private:
     void takeCheck();
     // The fetch's end: a fetch that downloaded its set is checked.
     void takeFetch();
-    bool saveCache(TiXmlDocument& document);
+    // Writes the cache file in the background; the ticket tells when it is
+    // made and whether it could be.
+    KyWriteTicketPtr saveCache(TiXmlDocument& document);
 
     KyString m_webLocation;
     KyPath m_defaultFolder;

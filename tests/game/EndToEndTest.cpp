@@ -879,24 +879,31 @@ TEST(EndToEnd, QuittingDuringTheWorkersWorkEndsAtOnceAndCleanly)
             aheadReads += trace[i].operation == "stall-begin" ? 1 : 0;
         ASSERT_GT(aheadReads, 0u) << "nothing was read ahead";
     }
+    // Each run is asked to end (as a closed window is) by the disk call it
+    // traces, so the end meets the work under way whatever the machine's
+    // speed; the tour's own end comes only if that call never does.
     struct Row {
         const char* work;
         // The pictures of the set left to check; the tour continues the
         // courtyard's save when 0.
         u32 setLeft;
-        std::string rule;
+        // The calls met: KIND:TEXT, each delayed by delay milliseconds; the
+        // call after the first quitAfter of them asks the game to end.
+        std::string calls;
+        long delay;
+        long quitAfter;
         std::string tour;
-        // 0: the call held must not end; else the count of held calls that
-        // would end the work, which the process must end before.
-        size_t workEnds;
+        // 0: the call held must not end; else the count of calls that would
+        // end the work, which the process must end before.
+        long workEnds;
     };
+    const std::string guard = "wait 3000\n";
     const Row rows[] = {
-        {"the check of a set held", 4, "open:/AdsTmp/:delay=600000", "wait 250\n", 0},
-        {"the syncs of a set on a slow disk", 252, "fsync:/AdsTmp/:delay=5", "wait 40\n", 253},
-        {"a picture read ahead", 0, "read:MainMenu/Title.png:delay=600000", "wait 150\n", 0},
-        {"a tile read ahead", 0, "read:Warp_0004.wp:delay=600000:skip=" + std::to_string(aheadReads),
-         backInTheCourtyard, 0},
-        {"a music read", 0, "read:M_interface.ogg:delay=600000", kToTheMenu + "wait 60\n", 0},
+        {"the check of a set held", 4, "open:/AdsTmp/", 600000, 0, guard, 0},
+        {"the reading of a set on a slow disk", 252, "open:/AdsTmp/", 50, 20, guard, 253},
+        {"a picture read ahead", 0, "read:MainMenu/Title.png", 600000, 0, guard, 0},
+        {"a tile read ahead", 0, "read:Warp_0004.wp", 600000, long(aheadReads), backInTheCourtyard + guard, 0},
+        {"a music read", 0, "read:M_interface.ogg", 600000, 0, kToTheMenu + guard, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.work);
@@ -905,21 +912,24 @@ TEST(EndToEnd, QuittingDuringTheWorkersWorkEndsAtOnceAndCleanly)
         game.writeUserFile("save.xml", kCourtyardSave);
         if (row.setLeft > 0)
             leaveASetToCheck(game, row.setLeft);
-        game.injectFaults(row.rule);
+        const std::string skip = ":skip=" + std::to_string(row.quitAfter);
+        game.injectFaults(row.calls + ":delay=" + std::to_string(row.delay) + skip + ";" + row.calls + ":quit" + skip +
+                          ":count=1");
         const std::set<std::string> before = outsideTheGamesFolder(game);
         const GameProcess::Run run = game.run(row.tour);
         EXPECT_EQ(run.exitCode, 0) << run.console;
         const std::vector<GameProcess::FileOperation> trace = game.fileTrace();
-        size_t begun = 0, ended = 0;
+        long begun = 0, ended = 0, quits = 0;
         for (const GameProcess::FileOperation& operation : trace) {
             begun += operation.operation == "stall-begin" ? 1 : 0;
             ended += operation.operation == "stall-end" ? 1 : 0;
+            quits += operation.operation == "quit" ? 1 : 0;
         }
-        EXPECT_GT(begun, 0u) << "no worker met the disk";
+        EXPECT_EQ(quits, 1) << "no worker met the disk";
         if (row.workEnds == 0)
-            EXPECT_EQ(ended, 0u) << "the end waited for the held call";
+            EXPECT_EQ(ended, 0) << "the end waited for the held call";
         else
-            EXPECT_LT(begun, row.workEnds) << "the work ended before the game";
+            EXPECT_LT(row.quitAfter + begun, row.workEnds) << "the work ended before the game";
         for (const char* report : {"runtime error", "ERROR: AddressSanitizer", "LeakSanitizer"}) {
             EXPECT_EQ(run.console.find(report), std::string::npos) << run.console;
             EXPECT_TRUE(game.logHasNo(report)) << report;

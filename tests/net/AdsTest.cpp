@@ -2,6 +2,7 @@
 #include "core/KyCallback1Param.h"
 #include "core/KyDirectory.h"
 #include "core/KyFile.h"
+#include "core/KyFileWriter.h"
 #include "core/KyFrameWait.h"
 #include "core/KyResourceManager.h"
 #include "core/KySingleton.h"
@@ -119,18 +120,32 @@ protected:
     void TearDown() override
     {
         KyDeferredDeletion::deletePending();
+        KyFileWriter::instance().waitForAll();
         KyOsClock::install(nullptr);
     }
 
     std::string userData(const std::string& relative) { return sandbox.userDataFolder() + "/" + relative; }
-    bool userDataHas(const std::string& relative) { return sandbox.home().exists("Documents/KyTests/" + relative); }
+    // The test looks at the user-data folder as a read of the game does:
+    // once the game's background writes (the cache) are made.
+    bool userDataHas(const std::string& relative)
+    {
+        KyFileWriter::instance().waitForAll();
+        return sandbox.home().exists("Documents/KyTests/" + relative);
+    }
     std::string userDataRead(const std::string& relative)
     {
+        KyFileWriter::instance().waitForAll();
         return sandbox.home().readFile("Documents/KyTests/" + relative);
     }
     void writeUserData(const std::string& relative, const std::string& bytes)
     {
+        KyFileWriter::instance().waitForAll();
         sandbox.home().writeFile("Documents/KyTests/" + relative, bytes);
+    }
+    void removeCache()
+    {
+        KyFileWriter::instance().waitForAll();
+        unlink(userData("KyCache.xml").c_str());
     }
 
     // A cache file with a fetch time and a corrupted value.
@@ -461,7 +476,7 @@ TEST_F(Ads, AnIncompleteSetIsNotCommittedAndTheDefaultSetIsShown)
     defaultSet();
     for (bool stopHalfway : {false, true}) {
         // Each run fetches: no cache from the run before.
-        unlink(userData("KyCache.xml").c_str());
+        removeCache();
         KyDirectory::RemoveDir(KyString("Backup/Ads"));
         std::string root = servedSet(stopHalfway);
         // Either a picture is missing on the server, or the server stops
@@ -493,7 +508,7 @@ TEST_F(Ads, AnEarlierCompleteSetStaysAndALateDownloadIsCommittedAtTheEnd)
     ASSERT_TRUE(server.ok());
     for (bool held : {false, true}) {
         SCOPED_TRACE(held ? "no thread" : "a worker");
-        unlink(userData("KyCache.xml").c_str());
+        removeCache();
         writeUserData("Ads/index.xml", page({"old.png"}, "", ""));
         writeUserData("Ads/old.png", picture(InterfaceFiles::Cyan));
         KyWorkerPool pool(held ? 0 : 1);
@@ -540,7 +555,7 @@ TEST_F(Ads, AHostileServerChangesNothingOutsideTheAdvertFolder)
     bool tmpBefore = access("/tmp/absolute.png", F_OK) == 0 || access("/tmp/absolute2.png", F_OK) == 0;
 
     for (const char* mode : {"names", "endless", "garbage", "bigheader", "short"}) {
-        unlink(userData("KyCache.xml").c_str());
+        removeCache();
         AdvertServer server(root, mode);
         ASSERT_TRUE(server.ok()) << mode;
         StdoutCapture log;
@@ -826,7 +841,7 @@ TEST_F(Ads, ASetThatIsNotWholeNeverReplacesTheLastGoodOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + (c.options.empty() ? "" : " " + c.options[1]));
-        unlink(userData("KyCache.xml").c_str());
+        removeCache();
         KyDirectory::RemoveDir(KyString("Backup/Ads"));
         writeUserData("Ads/index.xml", sets.goodIndex);
         writeUserData("Ads/good.png", sets.goodPicture);
@@ -851,7 +866,7 @@ TEST_F(Ads, ASetThatIsNotWholeNeverReplacesTheLastGoodOne)
     // A downloaded page that names a sound ends the fetch as it is read:
     // the sound is never fetched.
     {
-        unlink(userData("KyCache.xml").c_str());
+        removeCache();
         work.writeFile("sounding/index.xml", "<advert><img name=\"a\" file=\"Backup/Ads/season.png\"/>"
                                              "<sfx name=\"s\" file=\"Backup/Ads/long.ogg\"/></advert>");
         work.writeFile("sounding/season.png", picture(InterfaceFiles::Red));
@@ -869,7 +884,7 @@ TEST_F(Ads, ASetThatIsNotWholeNeverReplacesTheLastGoodOne)
     }
 
     // The same set served whole replaces the good one.
-    unlink(userData("KyCache.xml").c_str());
+    removeCache();
     AdvertServer server(work.file("served"));
     ASSERT_TRUE(server.ok());
     KyAds ads;
@@ -1162,13 +1177,19 @@ TEST_F(Ads, AFetchWithoutRoomOrACutShortRunsSetLeavesNoTemporaryFolder)
     defaultSet();
     AdvertServer server(servedSet());
     ASSERT_TRUE(server.ok());
-    enum Case { NoRoomToStart, RoomGoneAfterTheIndex, CutShort };
-    for (Case c : {NoRoomToStart, RoomGoneAfterTheIndex, CutShort}) {
-        SCOPED_TRACE(c == CutShort ? "a cut-short run's set" : c == NoRoomToStart ? "too little room" : "room gone");
+    enum Case { NoRoomToStart, RoomGoneAfterTheIndex, CutShort, NoMark };
+    for (Case c : {NoRoomToStart, RoomGoneAfterTheIndex, CutShort, NoMark}) {
+        SCOPED_TRACE(c == CutShort        ? "a cut-short run's set"
+                     : c == NoRoomToStart ? "too little room"
+                     : c == NoMark        ? "a cache that cannot be written"
+                                          : "room gone");
         if (c == CutShort)
             writeCache(1300000000, "1");
         else
-            unlink(userData("KyCache.xml").c_str());
+            removeCache();
+        // A folder in the cache's place: its mark cannot be written.
+        if (c == NoMark)
+            ASSERT_EQ(mkdir(userData("KyCache.xml").c_str(), 0755), 0);
         // What an earlier run left: an index naming a picture that is not there.
         writeUserData("AdsTmp/index.xml", page({"missing.png"}, "", ""));
         StdoutCapture log;
@@ -1177,7 +1198,7 @@ TEST_F(Ads, AFetchWithoutRoomOrACutShortRunsSetLeavesNoTemporaryFolder)
         // made with room to spare, the files after it find 1 MiB.
         auto asked = std::make_shared<std::atomic<int>>(0);
         ads.keeper().freeSpace = [c, asked](const KyString&, u64& bytes) {
-            const bool plenty = c == RoomGoneAfterTheIndex && ++*asked <= 2;
+            const bool plenty = c == NoMark || (c == RoomGoneAfterTheIndex && ++*asked <= 2);
             bytes = plenty ? u64(1) << 40 : u64(1) << 20;
             return true;
         };
@@ -1194,6 +1215,12 @@ TEST_F(Ads, AFetchWithoutRoomOrACutShortRunsSetLeavesNoTemporaryFolder)
         EXPECT_EQ(ads.downloaders().count(), 0u);
         if (c == NoRoomToStart) {
             EXPECT_NE(log.text().find("bytes free, fewer than the"), std::string::npos) << log.text();
+        }
+        if (c == NoMark) {
+            EXPECT_NE(log.text().find("[KyAds::update] Backup/KyCache.xml cannot be written: no advert set is fetched\n"),
+                      std::string::npos)
+                << log.text();
+            rmdir(userData("KyCache.xml").c_str());
         }
     }
 }
@@ -1241,7 +1268,7 @@ TEST_F(Ads, TheHostIsLookedUpOffTheFrameOnceAndADroppedLookUpIsNotWaitedFor)
     KyOsSocket::installResolver(&SlowResolver::resolve);
     for (bool answered : {true, false}) {
         SCOPED_TRACE(answered ? "answered" : "dropped");
-        unlink(userData("KyCache.xml").c_str());
+        removeCache();
         SlowResolver::release = answered;
         SlowResolver::calls = 0;
         SlowResolver::answered = 0;

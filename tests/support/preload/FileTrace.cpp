@@ -22,9 +22,9 @@
 //
 //   KIND:TEXT:ACTION[:skip=N][:count=N][:any]
 //
-// KIND is open, read, write, fsync, rename, unlink, rmdir or mkdir (read
-// and write take read, pread, fread, write, pwrite and fwrite; fsync takes
-// fdatasync too); the rule meets a call of that kind whose path (either of
+// KIND is open, read, write, fsync, rename, unlink, rmdir or mkdir (open
+// takes fopen too; read and write take read, pread, fread, write, pwrite and
+// fwrite; fsync takes fdatasync too); the rule meets a call of that kind whose path (either of
 // a rename's) holds TEXT, made by a thread other than the main one unless
 // "any" is given. The first skip calls it meets pass; then count of them
 // (all, when not given) get the ACTION, before the call:
@@ -32,7 +32,10 @@
 //             "stall-end PATH";
 //   fail=E    the call fails with errno E (ENOSPC, EIO, EROFS or a number)
 //             and does nothing, after the line "fault PATH";
-//   kill      the process is killed (SIGKILL) after the line "kill PATH".
+//   kill      the process is killed (SIGKILL) after the line "kill PATH";
+//   quit      the process is asked to end (SIGTERM, which the game takes as
+//             its window closed) after the line "quit PATH", and the call
+//             goes on: a run ends at a chosen point of the work it traces.
 // The delays of rules that meet one call add up.
 //
 // Built unsanitized: it only stands before the system's calls.
@@ -59,7 +62,7 @@ const char* stallText = nullptr;
 unsigned stallSeconds = 20;
 
 enum Kind { KindOpen, KindRead, KindWrite, KindFsync, KindRename, KindUnlink, KindRmdir, KindMkdir, KindCount };
-enum Action { Delay, Fail, Kill };
+enum Action { Delay, Fail, Kill, Quit };
 
 struct Rule {
     Kind kind;
@@ -232,6 +235,8 @@ void parseRule(char* text)
         rule.error = parseError(fields[2] + 5);
     } else if (std::strcmp(fields[2], "kill") == 0) {
         rule.action = Kill;
+    } else if (std::strcmp(fields[2], "quit") == 0) {
+        rule.action = Quit;
     } else {
         return;
     }
@@ -287,6 +292,10 @@ bool applyRules(Kind kind, const char* path, const char* second = nullptr)
         if (rule.action == Kill) {
             writeLine("kill", path, second);
             syscall(SYS_kill, getpid(), SIGKILL);
+        }
+        if (rule.action == Quit) {
+            writeLine("quit", path, second);
+            syscall(SYS_kill, getpid(), SIGTERM);
         }
         if (rule.action == Fail) {
             writeLine("fault", path, second);
@@ -433,10 +442,10 @@ KY_TRACED_OPEN(openat, int dirFd KY_COMMA, dirFd KY_COMMA, dirFd)
 KY_TRACED_OPEN(openat64, int dirFd KY_COMMA, dirFd KY_COMMA, dirFd)
 KY_TRACED(int, creat, (const char* path, mode_t mode), (path, mode), record("open-w", AT_FDCWD, path, true))
 KY_TRACED(int, creat64, (const char* path, mode_t mode), (path, mode), record("open-w", AT_FDCWD, path, true))
-KY_TRACED(FILE*, fopen, (const char* path, const char* mode), (path, mode),
-          record(fopenKind(mode), AT_FDCWD, path, true))
-KY_TRACED(FILE*, fopen64, (const char* path, const char* mode), (path, mode),
-          record(fopenKind(mode), AT_FDCWD, path, true))
+KY_FAULTED(FILE*, fopen, (const char* path, const char* mode), (path, mode),
+           record(fopenKind(mode), AT_FDCWD, path, true), applyPathRules(KindOpen, AT_FDCWD, path), nullptr)
+KY_FAULTED(FILE*, fopen64, (const char* path, const char* mode), (path, mode),
+           record(fopenKind(mode), AT_FDCWD, path, true), applyPathRules(KindOpen, AT_FDCWD, path), nullptr)
 KY_TRACED(FILE*, freopen, (const char* path, const char* mode, FILE* stream), (path, mode, stream),
           if (path) record(fopenKind(mode), AT_FDCWD, path, true))
 KY_TRACED(FILE*, freopen64, (const char* path, const char* mode, FILE* stream), (path, mode, stream),
