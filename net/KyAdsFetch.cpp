@@ -2,6 +2,7 @@
 
 #include "core/KyCallback1Param.h"
 #include "core/KyDirectory.h"
+#include "core/KyFile.h"
 #include "core/KyLog.h"
 #include "net/KyAdsIndex.h"
 #include "net/KyAdsSet.h"
@@ -48,23 +49,35 @@ bool KyAdsFetch::start(const KyString& webLocation, const KyPath& tempFolder, co
     m_markFile = markFile;
     m_state = Preparing;
     // What an earlier fetch left goes, and the disk tells its room, before
-    // anything is written.
+    // anything is written. A set with its index stays: the run that left it
+    // may have found it whole, and it is checked before a new one is fetched.
     const KyPath temp = m_tempFolder;
     m_lane.post([this, temp, room]() -> std::function<void()> {
+        if (KyFile::exists(KyAdsSet::fileIn(temp, kIndexName)))
+            return [this] { prepared(false, 0, true); };
         KyDirectory::removeAll(temp);
         u64 free = 0;
         const bool known = room && room(temp, free);
-        return [this, known, free] { prepared(known, free); };
+        return [this, known, free] { prepared(known, free, false); };
     });
     m_lookup.start(webLocation.substr(0, slash));
     return true;
 }
 
-void KyAdsFetch::prepared(bool known, u64 free)
+void KyAdsFetch::prepared(bool known, u64 free, bool setLeft)
 {
     if (m_state != Preparing)
         return;
     m_roomChecked = true;
+    if (setLeft) {
+        logPrint("[KyAds::update] %s holds the advert set of an earlier run, which is checked first: no advert set "
+                 "is fetched in this run\n",
+                 m_tempFolder.c_str());
+        m_lookup.drop();
+        m_state = Ended;
+        m_end = SetLeft;
+        return;
+    }
     if (known && free < roomNeeded()) {
         logPrint("[KyAds::update] the disk of %s has %llu bytes free, fewer than the %llu an advert fetch leaves "
                  "free: no advert set is fetched\n",

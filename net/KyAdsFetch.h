@@ -44,7 +44,20 @@ public:
 
     enum State { Idle, Preparing, Downloading, Fetched, Ended };
     // Why a fetch ended; of several causes the later in this order is told.
-    enum End { NotEnded, Failed, RefusedSet, NoRoom, PassedAllowance, NoRoomToStart, UnknownHost, NotLookedUp, NotMarked };
+    // SetLeft: the temporary folder held a set an earlier run left (its
+    // check or its move cut by that run's end), which is checked instead.
+    enum End {
+        NotEnded,
+        Failed,
+        RefusedSet,
+        NoRoom,
+        PassedAllowance,
+        NoRoomToStart,
+        UnknownHost,
+        NotLookedUp,
+        NotMarked,
+        SetLeft
+    };
 
     explicit KyAdsFetch(KyAdsLane& lane);
     // Ends every download (their files removed on the lane).
@@ -54,7 +67,8 @@ public:
 
     // Starts fetching from webLocation (host and path) into tempFolder, the
     // set's names taken under prefix (the local folder); what an earlier
-    // fetch left in tempFolder goes first. mark, when given, is the write of
+    // fetch left in tempFolder goes first, but for a set with its index,
+    // which ends the fetch before anything is fetched (SetLeft). mark, when given, is the write of
     // the cache's mark that a fetch under way must leave (markFile names the
     // file): nothing is downloaded before it is written, and nothing at all
     // when it fails. False when the location has no path.
@@ -85,7 +99,7 @@ public:
 private:
     // The temporary folder is removed and the room asked: the fetch goes on
     // when both the room and the host's address are there.
-    void prepared(bool known, u64 free);
+    void prepared(bool known, u64 free, bool setLeft);
     void startDownloads();
     // Makes the download of one file of the set into the temporary folder;
     // it starts in its turn.

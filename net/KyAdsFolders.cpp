@@ -66,6 +66,16 @@ bool keepOnly(const KyString& folder, const std::set<Identity>& kept)
     return syncFolder(folder) && synced;
 }
 
+// Copies a file (game paths) into a folder it makes, and makes the copy
+// durable.
+bool copyDurably(const KyString& from, const KyString& to)
+{
+    const KyPath folder = KyPath(to).directory();
+    if (folder.length() > 0 && !KyDirectory::makePath(folder))
+        return false;
+    return KyFile::copyFile(from, to) && KyFile::syncDiskFile(KyFile::resolvePath(to));
+}
+
 // A folder beside the local one: its name with a word after it ("Ads" gives
 // "AdsNew"), however the local folder is spelled.
 KyPath besideLocal(const KyString& localFolder, const char* word)
@@ -88,12 +98,35 @@ KyPath KyAdsFolders::asideFolder(const KyString& localFolder)
     return besideLocal(localFolder, "Old");
 }
 
+KyPath KyAdsFolders::copyFolder(const KyString& localFolder)
+{
+    return besideLocal(localFolder, "Copy");
+}
+
+KyPath KyAdsFolders::discardedFolder(const KyString& localFolder)
+{
+    return besideLocal(localFolder, "Gone");
+}
+
 bool KyAdsFolders::renameFolder(const KyString& from, const KyString& to)
 {
     if (!KyFile::renameFile(from, to))
         return false;
     // The order of the steps holds only once the rename is on the disk.
     return syncFolder(KyFile::resolvePath(KyPath(to).directory()));
+}
+
+bool KyAdsFolders::discard(const KyString& folder, const KyString& localFolder)
+{
+    if (!exists(folder))
+        return true;
+    const KyPath gone = discardedFolder(localFolder);
+    // What an earlier removal left there goes first.
+    KyDirectory::removeAll(gone);
+    if (!renameFolder(folder, gone))
+        return !exists(folder);
+    KyDirectory::removeAll(gone);
+    return true;
 }
 
 bool KyAdsFolders::stage(const KyString& tempFolder, const KyString& localFolder, const KyArray<KyString>& names)
@@ -112,10 +145,9 @@ bool KyAdsFolders::stage(const KyString& tempFolder, const KyString& localFolder
     // no file of the set.
     if (!keepOnly(KyFile::resolvePath(tempFolder), kept))
         return false;
-    const KyPath checked = checkedFolder(localFolder);
-    if (!KyDirectory::removeAll(checked))
+    if (!discard(checkedFolder(localFolder), localFolder))
         return false;
-    return renameFolder(tempFolder, checked);
+    return renameFolder(tempFolder, checkedFolder(localFolder));
 }
 
 bool KyAdsFolders::commit(const KyString& localFolder)
@@ -124,8 +156,8 @@ bool KyAdsFolders::commit(const KyString& localFolder)
     const KyPath aside = asideFolder(localFolder);
     if (!KyOsDir::isFolder(KyFile::resolvePath(checked).c_str()))
         return false;
-    // What an earlier removal left aside goes first: the folder must be free.
-    if (!KyDirectory::removeAll(aside))
+    // What an earlier removal left aside goes first: the name must be free.
+    if (!discard(aside, localFolder))
         return false;
     const bool hadLocal = exists(localFolder);
     if (hadLocal && !renameFolder(localFolder, aside))
@@ -135,19 +167,36 @@ bool KyAdsFolders::commit(const KyString& localFolder)
             renameFolder(aside, localFolder);
         return false;
     }
-    // A partly removed set aside is harmless: the next start removes the rest.
-    KyDirectory::removeAll(aside);
+    discard(aside, localFolder);
     return true;
 }
 
 bool KyAdsFolders::repair(const KyString& localFolder)
 {
+    KyDirectory::removeAll(discardedFolder(localFolder));
+    // A copy of the shipped set cut short is no set.
+    discard(copyFolder(localFolder), localFolder);
     const KyPath aside = asideFolder(localFolder);
     if (exists(aside)) {
         if (!exists(localFolder))
             renameFolder(aside, localFolder);
         else
-            KyDirectory::removeAll(aside);
+            discard(aside, localFolder);
     }
     return commit(localFolder);
+}
+
+bool KyAdsFolders::copyIn(const KyString& source, const KyString& localFolder, const KyArray<KyString>& names)
+{
+    const KyPath copy = copyFolder(localFolder);
+    if (!discard(copy, localFolder) || !KyDirectory::makePath(copy))
+        return false;
+    bool copied = copyDurably(KyAdsSet::fileIn(source, "index.xml"), KyAdsSet::fileIn(copy, "index.xml"));
+    for (const KyString& name : names)
+        copied = copied && copyDurably(KyAdsSet::fileIn(source, name), KyAdsSet::fileIn(copy, name));
+    if (!copied) {
+        discard(copy, localFolder);
+        return false;
+    }
+    return stage(copy, localFolder, names) && commit(localFolder);
 }

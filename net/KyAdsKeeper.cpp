@@ -8,10 +8,12 @@
 #include "core/KyXmlDocument.h"
 #include "net/KyAdsFolders.h"
 #include "net/KyAdsIndex.h"
+#include "os/KyOsLog.h"
 
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -25,13 +27,6 @@ const char* const kIndexName = "index.xml";
 s64 now()
 {
     return static_cast<s64>(std::time(nullptr));
-}
-
-// Creates the folders a file of a set lies in.
-bool makeParentFolders(const KyPath& file)
-{
-    KyPath folder = file.directory();
-    return folder.length() == 0 || KyDirectory::makePath(folder);
 }
 
 TiXmlElement* findOrCreate(TiXmlNode* parent, const char* name)
@@ -79,13 +74,11 @@ bool copyDefaultSet(const KyPath& defaultFolder, const KyPath& localFolder)
     const KyAdsSet shipped(source, localFolder, index);
     if (shipped.names().isEmpty())
         return false;
-    KyDirectory::removeAll(localFolder);
-    KyDirectory::makePath(localFolder);
-    KyFile::copyFile(index, KyAdsSet::fileIn(localFolder, kIndexName));
-    for (const KyString& name : shipped.names()) {
-        KyPath target = KyAdsSet::fileIn(localFolder, name);
-        makeParentFolders(target);
-        KyFile::copyFile(KyAdsSet::fileIn(source, name), target);
+    // Copied beside the local set and moved into its place whole: a copy
+    // cut short never stands as the local set.
+    if (!KyAdsFolders::copyIn(source, localFolder, shipped.names())) {
+        logPrint("[KyAds::next] the shipped advert set could not be copied into %s\n", localFolder.c_str());
+        return false;
     }
     return true;
 }
@@ -131,11 +124,16 @@ KyAdsKeeper::~KyAdsKeeper()
     // a move the end cuts is finished by the next start.
     if ((m_verdict == Whole || m_verdict == Staging) && m_localFolder.length() > 0) {
         const KyPath local = m_localFolder;
-        m_lane.lane().post([local] {
+        // What the move logs is written here once it has ended: a worker
+        // the end leaves behind writes nothing.
+        std::shared_ptr<std::string> told = std::make_shared<std::string>();
+        m_lane.lane().post([local, told] {
+            KyOsLog::Capture capture(*told);
             if (!KyAdsFolders::commit(local))
                 logPrint("[KyAds::commit] the advert set could not be moved whole into %s\n", local.c_str());
         });
-        m_lane.finish(kEndCommitWait);
+        if (m_lane.finish(kEndCommitWait) && !told->empty())
+            logPrint("%s", told->c_str());
         m_verdict = Committed;
     }
     writeCache();
@@ -328,11 +326,15 @@ void KyAdsKeeper::takeFetch()
         startCheck();
     } else if (m_fetch.state() == KyAdsFetch::Ended) {
         m_verdict = Refused;
-        if (m_fetch.end() == KyAdsFetch::NoRoomToStart || m_fetch.end() == KyAdsFetch::NotMarked) {
+        const KyAdsFetch::End end = m_fetch.end();
+        if (end == KyAdsFetch::NoRoomToStart || end == KyAdsFetch::NotMarked || end == KyAdsFetch::SetLeft) {
             // Not fetched: the next start asks again.
             m_lastFetchTime = m_previousTime;
             m_timeKnown = m_previousKnown;
         }
+        // The set an earlier run left is checked, and taken when whole.
+        if (end == KyAdsFetch::SetLeft)
+            startCheck();
     }
 }
 

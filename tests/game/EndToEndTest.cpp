@@ -900,7 +900,7 @@ TEST(EndToEnd, QuittingDuringTheWorkersWorkEndsAtOnceAndCleanly)
     const std::string guard = "wait 3000\n";
     const Row rows[] = {
         {"the check of a set held", 4, "open:/AdsTmp/", 600000, 0, guard, 0},
-        {"the reading of a set on a slow disk", 252, "open:/AdsTmp/", 50, 20, guard, 253},
+        {"the reading of a set on a slow disk", 252, "open:/AdsTmp/", 100, 20, guard, 253},
         {"a picture read ahead", 0, "read:MainMenu/Title.png", 600000, 0, guard, 0},
         {"a tile read ahead", 0, "read:Warp_0004.wp", 600000, long(aheadReads), backInTheCourtyard + guard, 0},
         {"a music read", 0, "read:M_interface.ogg", 600000, 0, kToTheMenu + guard, 0},
@@ -980,8 +980,9 @@ TEST(EndToEnd, AnAdvertSetsMoveCutAtAnyStepLeavesOneWholeSetAndTheNewOneShowsNex
         {"the set found whole staged", "rename:/AdsNew:kill", true},
         {"the old set put aside", "rename:/AdsOld:kill", true},
         {"the new set put in place", "rename:/AdsNew:kill:skip=1", true},
-        {"the set aside removed", "unlink:/AdsOld/:kill", true},
-        {"the set aside refusing to go", "unlink:/AdsOld/:fail=EIO:count=1", false},
+        {"the set aside moved to be removed", "rename:/AdsGone:kill", true},
+        {"the set aside removed", "unlink:/AdsGone/:kill", true},
+        {"the set aside refusing to go", "unlink:/AdsGone/:fail=EIO:count=1", false},
     };
     const auto wholeSet = [&](const GameProcess& game, bool fresh) {
         return game.userFile("Ads/index.xml") == (fresh ? newIndex : oldIndex) &&
@@ -1033,7 +1034,7 @@ TEST(EndToEnd, AnAdvertSetsMoveCutAtAnyStepLeavesOneWholeSetAndTheNewOneShowsNex
         const KyColor seen = game.shot("advert").at(240, 160);
         EXPECT_TRUE(game.shot("advert").near(240, 160, newColour))
             << int(seen.r) << " " << int(seen.g) << " " << int(seen.b);
-        for (const char* left : {"AdsOld", "AdsNew", "AdsTmp"})
+        for (const char* left : {"AdsOld", "AdsNew", "AdsTmp", "AdsGone"})
             EXPECT_FALSE(game.userFileExists(left)) << left;
     }
 }
@@ -1087,9 +1088,9 @@ TEST(EndToEnd, WithTheMenuMusicsReadsStalledTheMenuGoesOnAndTheProcessEnds)
     GameProcess game;
     game.setEnvironment("KY_ADVERT_HOST", kUnreachable);
     game.injectFaults("read:Musiques/M_interface.ogg:delay=600000:any:skip=" + std::to_string(reads.main + 3));
-    // The tour takes seconds; the limit only ends a run whose frames wait
-    // for the stalled read.
-    const GameProcess::Run run = game.run(tour, 60);
+    // The tour takes seconds, a minute on a machine busy beside it; the
+    // limit only ends, in half the stall, a run whose frames wait for it.
+    const GameProcess::Run run = game.run(tour, 300);
     ASSERT_EQ(run.exitCode, 0) << run.console;
     const std::vector<GameProcess::FileOperation> trace = game.fileTrace();
     size_t stallBegin = trace.size();

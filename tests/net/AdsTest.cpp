@@ -78,6 +78,9 @@ std::string picture(u32 colour)
 // Every file and folder under a root, as relative paths.
 void listTree(const std::string& root, const std::string& relative, std::set<std::string>& out)
 {
+    // The tree as the game leaves it once its background writes are made.
+    if (relative.empty())
+        KyFileWriter::instance().waitForAll();
     DIR* dir = opendir((root + relative).c_str());
     if (!dir)
         return;
@@ -1183,15 +1186,20 @@ TEST_F(Ads, AFetchWithoutRoomOrACutShortRunsSetLeavesNoTemporaryFolder)
                      : c == NoRoomToStart ? "too little room"
                      : c == NoMark        ? "a cache that cannot be written"
                                           : "room gone");
-        if (c == CutShort)
+        if (c == CutShort) {
             writeCache(1300000000, "1");
-        else
+            // What the run cut short left: an index naming a picture that is
+            // not there.
+            writeUserData("AdsTmp/index.xml", page({"missing.png"}, "", ""));
+        } else {
             removeCache();
+            // What an earlier fetch left, without its index.
+            writeUserData("AdsTmp/missing.png", picture(InterfaceFiles::Red));
+        }
         // A folder in the cache's place: its mark cannot be written.
-        if (c == NoMark)
+        if (c == NoMark) {
             ASSERT_EQ(mkdir(userData("KyCache.xml").c_str(), 0755), 0);
-        // What an earlier run left: an index naming a picture that is not there.
-        writeUserData("AdsTmp/index.xml", page({"missing.png"}, "", ""));
+        }
         StdoutCapture log;
         KyAds ads;
         // Asked at the start, then before each file is made: the index is
@@ -1323,22 +1331,32 @@ TEST_F(Ads, AMoveCutAtAnyStepLeavesOneWholeSetThatTheNextStartShows)
     enum Holds { Nothing, OldSet, NewSet, PartOfOldSet };
     struct Case {
         const char* cut;
+        // What "Ads", "AdsOld", "AdsNew" and "AdsTmp" hold; "AdsGone" and
+        // "AdsCopy" (a removal and a copy of the shipped set cut short) hold
+        // part of a set when partLeft.
         Holds ads, aside, checked, temporary;
+        bool partLeft;
+        // The start is due to fetch: the set left is checked first.
+        bool fetchDue;
         bool showsNew;
     } cases[] = {
-        {"before the old set went aside", OldSet, Nothing, NewSet, Nothing, true},
-        {"with the old set aside", Nothing, OldSet, NewSet, Nothing, true},
-        {"before the set aside was removed", NewSet, OldSet, Nothing, Nothing, true},
-        {"while the set aside was removed", NewSet, PartOfOldSet, Nothing, Nothing, true},
-        {"after a move that could not put the old set back", Nothing, OldSet, Nothing, Nothing, false},
-        {"before the set found whole was staged", OldSet, Nothing, Nothing, NewSet, true},
+        {"before the old set went aside", OldSet, Nothing, NewSet, Nothing, false, false, true},
+        {"with the old set aside", Nothing, OldSet, NewSet, Nothing, false, false, true},
+        {"before the set aside was removed", NewSet, OldSet, Nothing, Nothing, false, false, true},
+        {"while the set aside was removed", NewSet, PartOfOldSet, Nothing, Nothing, false, false, true},
+        {"after a move that could not put the old set back", Nothing, OldSet, Nothing, Nothing, false, false, false},
+        {"before the set found whole was staged", OldSet, Nothing, Nothing, NewSet, false, false, true},
+        {"before the set found whole was staged, a fetch due", OldSet, Nothing, Nothing, NewSet, false, true, true},
+        {"while a folder was removed and the shipped set copied", OldSet, Nothing, Nothing, Nothing, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cut);
-        for (const char* folder : {"Ads", "AdsOld", "AdsNew", "AdsTmp"})
+        for (const char* folder : {"Ads", "AdsOld", "AdsNew", "AdsTmp", "AdsGone", "AdsCopy"})
             KyDirectory::RemoveDir(KyString((std::string("Backup/") + folder).c_str()));
-        const std::pair<const char*, Holds> folders[] = {
-            {"Ads", c.ads}, {"AdsOld", c.aside}, {"AdsNew", c.checked}, {"AdsTmp", c.temporary}};
+        const Holds part = c.partLeft ? PartOfOldSet : Nothing;
+        const std::pair<const char*, Holds> folders[] = {{"Ads", c.ads},         {"AdsOld", c.aside},
+                                                         {"AdsNew", c.checked},  {"AdsTmp", c.temporary},
+                                                         {"AdsGone", part},      {"AdsCopy", part}};
         for (const auto& folder : folders) {
             if (folder.second == OldSet || folder.second == NewSet)
                 writeSet(folder.first, folder.second == NewSet);
@@ -1346,7 +1364,7 @@ TEST_F(Ads, AMoveCutAtAnyStepLeavesOneWholeSetThatTheNextStartShows)
                 writeUserData(std::string(folder.first) + "/p.png", oldPicture);
         }
         writeUserData("AdsTmp/q.png.kytmp~a1b2c3", "cut");
-        writeCache(std::time(nullptr), "0");
+        writeCache(c.fetchDue ? 1300000000 : std::time(nullptr), "0");
         StdoutCapture log;
         KyAds ads;
         ads.update(KyString(kLocal), KyString(kTemp), KyString(kDefault), KyString("ads.orvalen.invalid/Ads"));
@@ -1357,7 +1375,7 @@ TEST_F(Ads, AMoveCutAtAnyStepLeavesOneWholeSetThatTheNextStartShows)
         EXPECT_EQ(userDataRead("Ads/index.xml"), c.showsNew ? newIndex : oldIndex);
         EXPECT_EQ(userDataRead("Ads/p.png"), c.showsNew ? newPicture : oldPicture);
         EXPECT_EQ(userDataHas("Ads/q.png"), c.showsNew);
-        for (const char* left : {"AdsOld", "AdsNew", "AdsTmp", "Ads/q.png.kytmp~a1b2c3"})
+        for (const char* left : {"AdsOld", "AdsNew", "AdsTmp", "AdsGone", "AdsCopy", "Ads/q.png.kytmp~a1b2c3"})
             EXPECT_FALSE(userDataHas(left)) << left;
         EXPECT_EQ(log.text().find("could not be moved whole"), std::string::npos) << log.text();
         ads.hide();
