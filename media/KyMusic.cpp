@@ -3,6 +3,7 @@
 #include <AL/al.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "core/KyCore.h"
@@ -12,6 +13,7 @@
 #include "core/KySingleton.h"
 #include "media/KySoundManager.h"
 #include "os/KyOsClock.h"
+#include "os/KyOsLog.h"
 #include "os/KyOsThread.h"
 
 // One play's state, shared by the music and its stream thread. The mutex
@@ -80,11 +82,23 @@ struct KyMusic::Stream {
     bool ended = false;
     // Frames queued and not yet mixed, as the last clocked hand-over left them.
     u64 unmixedQueued = 0;
+    // What the decoder logged on the stream thread, for the main thread to
+    // write: the log is a file, whose lock a thread must not hold across a
+    // write the frame waits behind.
+    std::string told;
 
     std::atomic<bool> playing{false};
     std::atomic<bool> paused{false};
     std::atomic<bool> repeat{true};
 };
+
+namespace {
+
+// The most of the stream thread's log kept for the main thread; a thread
+// whose lines are not taken (a play the end left behind) keeps no more.
+const size_t kMaxTold = 64 * 1024;
+
+} // namespace
 
 void KyMusic::Stream::stream()
 {
@@ -101,9 +115,16 @@ void KyMusic::Stream::stream()
             // decoded, so the first ones play while the next are read.
             busy = true;
             mutex.Unlock();
-            const bool end = !decodeChunk(chunk);
+            std::string logged;
+            bool end = false;
+            {
+                KyOsLog::Capture capture(logged);
+                end = !decodeChunk(chunk);
+            }
             mutex.Lock();
             busy = false;
+            if (told.size() < kMaxTold)
+                told += logged;
             if (stopped)
                 break;
             if (!chunk.empty()) {
@@ -352,8 +373,22 @@ void KyMusic::endPlay()
         detach();
     else
         wait();
+    tellLog();
     m_play.reset();
     m_behindSince = 0;
+}
+
+void KyMusic::tellLog()
+{
+    if (!m_play)
+        return;
+    std::string told;
+    {
+        KyMutexLock lock(m_play->mutex);
+        told.swap(m_play->told);
+    }
+    if (!told.empty())
+        logPrint("%s", told.c_str());
 }
 
 void KyMusic::Stop()

@@ -80,6 +80,9 @@ public:
     // The playing flag: set by Play, cleared when the play has run out or
     // is stopped.
     bool IsPlaying();
+    // Writes in the log what the stream thread logged since the last call
+    // (the decoder's lines); the sound manager calls it once a frame.
+    void tellLog();
     // Whether the stream starts again at the end of the file (true by default).
     void Repeat(bool repeat);
     bool repeat();

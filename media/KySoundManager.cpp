@@ -220,6 +220,7 @@ void KySoundManager::updateMusics()
 {
     for (KyList<KyMusic*>::iterator it = musics.begin(); it != musics.end(); ++it) {
         KyMusic* music = *it;
+        music->tellLog();
         if (music->IsPlaying() || music->repeat())
             continue;
         KyList<KyMusic*>::Node* node = it.node();

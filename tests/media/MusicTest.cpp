@@ -7,6 +7,7 @@
 #include "core/KySingleton.h"
 #include "media/KyMusic.h"
 #include "media/KySoundManager.h"
+#include "os/KyOsLog.h"
 #include "tests/media/SoundTestSupport.h"
 #include "tests/support/StdoutCapture.h"
 
@@ -175,6 +176,26 @@ TEST_F(Music, RepeatLoopsPastTheEndOfTheFile)
         ASSERT_GT(device.manager->takePeak(), 1000u) << frame;
     }
     music.Stop();
+}
+
+// The stream thread never writes the log itself (a file, whose lock it
+// would hold across the disk's write while the frame waits to log): the
+// frames write what its decoder said.
+TEST_F(Music, TheStreamThreadsLogLinesAreWrittenByTheFrames)
+{
+    std::string wave = put(dir, "tone.wav", toneWav(1, 22050, 0.5));
+    SoundTest::ClockedDevice device;
+    KyMusic music;
+    music.load(wave.c_str());
+    ASSERT_TRUE(music.Play());
+    std::string told;
+    {
+        KyOsLog::Capture frames(told);
+        for (int frame = 0; frame < 10; ++frame)
+            device.frame();
+    }
+    music.Stop();
+    EXPECT_NE(told.find("[KyWav::decode(u8** buffer, size_t& bufferSize)] Not yet tested.\n"), std::string::npos);
 }
 
 TEST_F(Music, FileWithoutSamplesEndsEvenWithRepeat)
