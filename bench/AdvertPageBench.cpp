@@ -12,11 +12,12 @@
 //     text its set's reading checked, as the rotator does) and of the draw
 //     (draw_cpu_ms), against a 60 Hz frame (16.7 ms).
 //   AdvertPageOfTheMostWidgets: the frame that shows a page of as many
-//     widgets as a page may hold (1,024), of the costliest kinds, its XML
+//     widgets as a page may hold (1,022: a page holds 1,024 elements, its
+//     root and its duration among them), of the costliest kinds, its XML
 //     within the 128 KiB a set's XML may take: sprite buttons with up, down
 //     and disabled pictures of the set (240 pictures of 16 x 16, so the
-//     resource list is long too) and buttons, each placed by a position
-//     child, at depths 40 to 47; and the frame that unloads it (KyAds::hide,
+//     resource list is long too) and buttons, in turn, all at one place and
+//     one depth; and the frame that unloads it (KyAds::hide,
 //     the deferred deletions and a draw). Each round is a fresh KyAds, so
 //     every show is a first show of its page, as a player meets it.
 //     Counters, in the main thread's CPU time: the first page of many in the
@@ -24,7 +25,9 @@
 //     (cold_show_cpu_ms, cold_unload_cpu_ms: its frames also take the heap's
 //     first growth to the page's size); then, of ten rounds, the first
 //     (first_show_cpu_ms, first_unload_cpu_ms) and the worst
-//     (worst_show_cpu_ms, worst_unload_cpu_ms), beside the worst of a
+//     (worst_show_cpu_ms, worst_unload_cpu_ms), and of a page of half as
+//     many placed by a position child each, at depths 40 to 47 (placed_*),
+//     beside the worst of a
 //     control page of four widgets of the same kinds shown in turn with them
 //     (control_show_cpu_ms, control_unload_cpu_ms); all against a 60 Hz
 //     frame (16.7 ms).
@@ -38,6 +41,7 @@
 #include "core/KyTimer.h"
 #include "core/KyWorkerPool.h"
 #include "net/KyAds.h"
+#include "net/KyAdsPageCheck.h"
 #include "net/KyAdsSet.h"
 #include "os/KyOsDir.h"
 #include "os/KyOsGL.h"
@@ -70,9 +74,8 @@ const u32 kPictures = 250;
 const u32 kSide = 64;
 const s32 kWidth = 1280;
 const s32 kHeight = 720;
-// The page of many widgets: as many as a page may hold, its XML within what
-// a set's XML may take, its sprite buttons showing three of these pictures.
-const u32 kMaxWidgets = 1024;
+// The page of many widgets: its XML within what a set's XML may take, its
+// sprite buttons showing three of these pictures.
 const size_t kMaxPageBytes = 128 * 1024;
 const u32 kWidgetPictures = 240;
 
@@ -244,23 +247,27 @@ void AdvertPageOfTheLargestSet(benchmark::State& state)
     state.counters["draw_cpu_ms"] = benchMedian(draw);
 }
 
-// The widgets of a page of many: sprite buttons first, whose pictures are
-// three of the set's, then buttons; rows of 40, at depths 40 to 47.
-std::string widgetPage(u32 spriteButtons, u32 buttons)
+// The widgets of a page of many, sprite buttons (whose pictures are three
+// of the set's) and buttons in turn. An unplaced widget takes one element,
+// so such a page holds as many as a page may, all at one place and one
+// depth, where the signals they join find them only by their order; a
+// placed one has a position child too, in rows of 40 at depths 40 to 47.
+std::string widgetPage(u32 widgets, bool placed)
 {
     std::string index = "<?xml version=\"1.0\"?>\n<advert>\n";
-    for (u32 i = 0; i < spriteButtons + buttons; ++i) {
-        const std::string position = "<position x=\"" + std::to_string((i % 40) * 32) + "\" y=\"" +
-                                     std::to_string((i / 40) * 28 % kHeight) + "\" z=\"" +
-                                     std::to_string(40 + i % 8) + "\"/>";
-        if (i < spriteButtons) {
+    for (u32 i = 0; i < widgets; ++i) {
+        const std::string position = !placed ? std::string()
+                                             : "<position x=\"" + std::to_string((i % 40) * 32) + "\" y=\"" +
+                                                   std::to_string((i / 40) * 28 % kHeight) + "\" z=\"" +
+                                                   std::to_string(40 + i % 8) + "\"/>";
+        if (i % 2 == 0) {
             const auto picture = [&](u32 k) {
                 return "\"Backup/Ads/a" + std::to_string((i + k) % kWidgetPictures) + ".png\"";
             };
             index += "<sprite_button up_file=" + picture(0) + " down_file=" + picture(1) +
                      " disable_file=" + picture(2) + ">" + position + "</sprite_button>\n";
         } else {
-            index += "<button visible=\"1\">" + position + "<size x=\"30\" y=\"26\"/></button>\n";
+            index += "<button visible=\"1\">" + position + "</button>\n";
         }
     }
     return index + "<value name=\"duration\" value=\"2000000\"/>\n</advert>\n";
@@ -272,24 +279,20 @@ void AdvertPageOfTheMostWidgets(benchmark::State& state)
     std::vector<std::pair<std::string, std::string>> pictures;
     for (u32 i = 0; i < kWidgetPictures; ++i)
         pictures.emplace_back("a" + std::to_string(i) + ".png", pngOf(16, u8(i)));
-    // As many sprite buttons as the page's bytes allow beside the buttons.
-    u32 spriteButtons = 0;
-    for (u32 low = 0, high = kMaxWidgets; low <= high;) {
-        const u32 middle = (low + high) / 2;
-        if (widgetPage(middle, kMaxWidgets - middle).size() <= kMaxPageBytes) {
-            spriteButtons = middle;
-            low = middle + 1;
-        } else if (middle == 0) {
-            break;
-        } else {
-            high = middle - 1;
-        }
+    // The root and the duration are the page's two other elements.
+    const u32 widgets = KyAdsPageCheck::kMaxElements - 2;
+    const u32 placedWidgets = widgets / 2;
+    const std::string page = widgetPage(widgets, false);
+    const std::string placedPage = widgetPage(placedWidgets, true);
+    if (page.size() > kMaxPageBytes || placedPage.size() > kMaxPageBytes) {
+        state.SkipWithError("a page is larger than a set's XML may be");
+        return;
     }
-    const std::string page = widgetPage(spriteButtons, kMaxWidgets - spriteButtons);
     fixture.writeSet("KyBenchWidgets", page, pictures);
-    fixture.writeSet("KyBenchControl", widgetPage(2, 2), pictures);
+    fixture.writeSet("KyBenchPlaced", placedPage, pictures);
+    fixture.writeSet("KyBenchControl", widgetPage(4, true), pictures);
     state.counters["page_kib"] = double(page.size()) / 1024.0;
-    state.counters["sprite_buttons"] = spriteButtons;
+    state.counters["widgets"] = widgets;
 
     KyWorkerPool pool(2);
     // The frames of one round: show then unload, in milliseconds of the main
@@ -322,11 +325,11 @@ void AdvertPageOfTheMostWidgets(benchmark::State& state)
     // page's size (cold_*).
     double coldShow = 0.0, coldUnload = 0.0;
     if (!round("KyBenchControl", 4, coldShow, coldUnload) ||
-        !round("KyBenchWidgets", kMaxWidgets, coldShow, coldUnload)) {
+        !round("KyBenchWidgets", widgets, coldShow, coldUnload)) {
         state.SkipWithError("a page did not show");
         return;
     }
-    std::vector<double> show, unload, controlShow, controlUnload;
+    std::vector<double> show, unload, placedShow, placedUnload, controlShow, controlUnload;
     for (auto _ : state) {
         for (int turn = 0; turn < 10; ++turn) {
             double s = 0.0, u = 0.0;
@@ -336,12 +339,18 @@ void AdvertPageOfTheMostWidgets(benchmark::State& state)
             }
             controlShow.push_back(s);
             controlUnload.push_back(u);
-            if (!round("KyBenchWidgets", kMaxWidgets, s, u)) {
+            if (!round("KyBenchWidgets", widgets, s, u)) {
                 state.SkipWithError("the page of many widgets did not show");
                 return;
             }
             show.push_back(s);
             unload.push_back(u);
+            if (!round("KyBenchPlaced", placedWidgets, s, u)) {
+                state.SkipWithError("the page of placed widgets did not show");
+                return;
+            }
+            placedShow.push_back(s);
+            placedUnload.push_back(u);
         }
     }
     const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
@@ -351,6 +360,9 @@ void AdvertPageOfTheMostWidgets(benchmark::State& state)
     state.counters["first_unload_cpu_ms"] = unload.front();
     state.counters["worst_show_cpu_ms"] = worst(show);
     state.counters["worst_unload_cpu_ms"] = worst(unload);
+    state.counters["placed_first_show_cpu_ms"] = placedShow.front();
+    state.counters["placed_worst_show_cpu_ms"] = worst(placedShow);
+    state.counters["placed_worst_unload_cpu_ms"] = worst(placedUnload);
     state.counters["control_show_cpu_ms"] = worst(controlShow);
     state.counters["control_unload_cpu_ms"] = worst(controlUnload);
 }

@@ -225,7 +225,10 @@ void endProcess(int exitCode)
     // with the process: no destructor of the program's statics runs while
     // it may still use them.
     KyFileWriter::instance().waitForAll();
-    std::fflush(nullptr);
+    // Only the two streams: a flush of every open file would wait for the
+    // lock of one a worker holds across a slow read.
+    std::fflush(stdout);
+    std::fflush(stderr);
 #if defined(KY_LEAK_CHECK)
     // The leak check the sanitizer makes at exit, made now since the exit's
     // own handlers do not run; the workers' memory is reachable from their
