@@ -828,6 +828,17 @@ std::set<std::string> outsideTheGamesFolder(const GameProcess& game)
     return found;
 }
 
+// An advert set of one page that shows "Pic.png" for a minute; the season
+// tells two such sets apart.
+std::string pictureIndex(const std::string& season)
+{
+    return "<?xml version=\"1.0\" ?>\n<advert>\n"
+           "  <sprite name=\"picture\" file=\"Backup/Ads/Pic.png\" visible=\"1\">\n"
+           "    <position x=\"0\" y=\"0\" z=\"40\" />\n  </sprite>\n"
+           "  <value name=\"season\" value=\"" + season + "\" />\n"
+           "  <value name=\"duration\" value=\"60000000\" />\n</advert>\n";
+}
+
 // A run cut short while it fetched a set of count pictures: the next start
 // checks the set left in "AdsTmp" on a worker.
 void leaveASetToCheck(GameProcess& game, u32 count)
@@ -851,7 +862,8 @@ void leaveASetToCheck(GameProcess& game, u32 count)
 } // namespace
 
 // The game quit while a worker is held by the disk, or kept busy by a slow
-// one, for each kind of work the workers do: the process ends without
+// one, for each kind of work the workers do (and while the host's look-up
+// hangs on its own thread): the process ends without
 // waiting for the work, with the game's files written, and nothing of the
 // program runs against what the end tore down: no sanitizer report, and
 // nothing made outside the game's folder (a path resolved against a
@@ -896,20 +908,41 @@ TEST(EndToEnd, QuittingDuringTheWorkersWorkEndsAtOnceAndCleanly)
         // 0: the call held must not end; else the count of calls that would
         // end the work, which the process must end before.
         long workEnds;
+        // Where the adverts come from: a host that is never looked up, the
+        // set served here, a name the system is asked for, or a set of the
+        // player's own with no host.
+        enum { NoHost, Served, LookedUp, OwnSet } adverts;
     };
+    const std::string lookedUp = "ads.orvalen.test";
+    TempDir servedSet("kyads");
+    servedSet.writeFile("index.xml", pictureIndex("summer"));
+    servedSet.writeFile("Pic.png", ScreenFixtures::solidPng(480, 320, KyColor(200, 60, 40, 255)));
+    AdvertServer server(servedSet.path());
+    ASSERT_TRUE(server.ok());
     const std::string guard = "wait 3000\n";
     const Row rows[] = {
-        {"the check of a set held", 4, "open:/AdsTmp/", 600000, 0, guard, 0},
-        {"the reading of a set on a slow disk", 252, "open:/AdsTmp/", 100, 20, guard, 253},
-        {"a picture read ahead", 0, "read:MainMenu/Title.png", 600000, 0, guard, 0},
-        {"a tile read ahead", 0, "read:Warp_0004.wp", 600000, long(aheadReads), backInTheCourtyard + guard, 0},
-        {"a music read", 0, "read:M_interface.ogg", 600000, 0, kToTheMenu + guard, 0},
+        {"the check of a set held", 4, "open:/AdsTmp/", 600000, 0, guard, 0, Row::NoHost},
+        {"the reading of a set on a slow disk", 252, "open:/AdsTmp/", 100, 20, guard, 253, Row::NoHost},
+        {"a picture read ahead", 0, "read:MainMenu/Title.png", 600000, 0, guard, 0, Row::NoHost},
+        {"a tile read ahead", 0, "read:Warp_0004.wp", 600000, long(aheadReads), backInTheCourtyard + guard, 0,
+         Row::NoHost},
+        {"a music read", 0, "read:M_interface.ogg", 600000, 0, kToTheMenu + guard, 0, Row::NoHost},
+        {"the host's look-up", 0, "resolve:" + lookedUp, 600000, 0, guard, 0, Row::LookedUp},
+        {"a page waiting for its picture", 0, "read:/Ads/Pic.png", 600000, 0, guard, 0, Row::OwnSet},
+        {"a downloaded file made durable", 0, "fsync:/AdsTmp/", 600000, 0, guard, 0, Row::Served},
+        {"the move of a set found whole", 0, "rename:/AdsNew", 600000, 0, guard, 0, Row::Served},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.work);
         GameProcess game;
-        game.setEnvironment("KY_ADVERT_HOST", kUnreachable);
+        game.setEnvironment("KY_ADVERT_HOST", row.adverts == Row::Served     ? server.address()
+                                              : row.adverts == Row::LookedUp ? lookedUp
+                                                                             : kUnreachable);
         game.writeUserFile("save.xml", kCourtyardSave);
+        if (row.adverts == Row::OwnSet) {
+            game.writeUserFile("Ads/index.xml", pictureIndex("summer"));
+            game.writeUserFile("Ads/Pic.png", ScreenFixtures::solidPng(480, 320, KyColor(30, 140, 200, 255)));
+        }
         if (row.setLeft > 0)
             leaveASetToCheck(game, row.setLeft);
         const std::string skip = ":skip=" + std::to_string(row.quitAfter);
@@ -957,14 +990,7 @@ TEST(EndToEnd, AnAdvertSetsMoveCutAtAnyStepLeavesOneWholeSetAndTheNewOneShowsNex
     const KyColor oldColour(30, 140, 200, 255), newColour(200, 60, 40, 255);
     // Both sets name the same picture: a mix shows one set's page with the
     // other's picture.
-    const auto index = [](const std::string& season) {
-        return "<?xml version=\"1.0\" ?>\n<advert>\n"
-               "  <sprite name=\"picture\" file=\"Backup/Ads/Pic.png\" visible=\"1\">\n"
-               "    <position x=\"0\" y=\"0\" z=\"40\" />\n  </sprite>\n"
-               "  <value name=\"season\" value=\"" + season + "\" />\n"
-               "  <value name=\"duration\" value=\"60000000\" />\n</advert>\n";
-    };
-    const std::string oldIndex = index("spring"), newIndex = index("autumn");
+    const std::string oldIndex = pictureIndex("spring"), newIndex = pictureIndex("autumn");
     const std::string oldPicture = ScreenFixtures::solidPng(480, 320, oldColour);
     const std::string newPicture = ScreenFixtures::solidPng(480, 320, newColour);
     TempDir served("kyads");

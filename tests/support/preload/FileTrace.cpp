@@ -22,10 +22,11 @@
 //
 //   KIND:TEXT:ACTION[:skip=N][:count=N][:any]
 //
-// KIND is open, read, write, fsync, rename, unlink, rmdir or mkdir (open
-// takes fopen too; read and write take read, pread, fread, write, pwrite and
-// fwrite; fsync takes fdatasync too); the rule meets a call of that kind whose path (either of
-// a rename's) holds TEXT, made by a thread other than the main one unless
+// KIND is open, read, write, fsync, rename, unlink, rmdir, mkdir or resolve
+// (open takes fopen too; read and write take read, pread, fread, write,
+// pwrite and fwrite; fsync takes fdatasync too; resolve is a host name's
+// look-up, its name taken as the path); the rule meets a call of that kind
+// whose path (either of a rename's) holds TEXT, made by a thread other than the main one unless
 // "any" is given. The first skip calls it meets pass; then count of them
 // (all, when not given) get the ACTION, before the call:
 //   delay=MS  waits MS milliseconds, between "stall-begin PATH" and
@@ -49,6 +50,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -61,7 +63,7 @@ int traceFd = -1;
 const char* stallText = nullptr;
 unsigned stallSeconds = 20;
 
-enum Kind { KindOpen, KindRead, KindWrite, KindFsync, KindRename, KindUnlink, KindRmdir, KindMkdir, KindCount };
+enum Kind { KindOpen, KindRead, KindWrite, KindFsync, KindRename, KindUnlink, KindRmdir, KindMkdir, KindResolve, KindCount };
 enum Action { Delay, Fail, Kill, Quit };
 
 struct Rule {
@@ -177,7 +179,7 @@ void recordClose(int fd)
 
 bool parseKind(const char* word, size_t n, Kind& kind)
 {
-    static const char* const names[KindCount] = {"open", "read", "write", "fsync", "rename", "unlink", "rmdir", "mkdir"};
+    static const char* const names[KindCount] = {"open", "read", "write", "fsync", "rename", "unlink", "rmdir", "mkdir", "resolve"};
     for (int i = 0; i < KindCount; ++i) {
         if (std::strlen(names[i]) == n && std::strncmp(names[i], word, n) == 0) {
             kind = Kind(i);
@@ -473,6 +475,10 @@ KY_FAULTED(int, mkdirat, (int dirFd, const char* path, mode_t mode), (dirFd, pat
            applyPathRules(KindMkdir, dirFd, path), -1)
 KY_FAULTED(int, rmdir, (const char* path), (path), record("rmdir", AT_FDCWD, path),
            applyPathRules(KindRmdir, AT_FDCWD, path), -1)
+KY_FAULTED(int, getaddrinfo,
+           (const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** found),
+           (node, service, hints, found), writeLine("resolve", node ? node : ""),
+           applyRules(KindResolve, node ? node : ""), EAI_FAIL)
 KY_FAULTED(int, fsync, (int fd), (fd), recordFd("fsync", fd), applyFdRules(KindFsync, fd), -1)
 KY_FAULTED(int, fdatasync, (int fd), (fd), recordFd("fdatasync", fd), applyFdRules(KindFsync, fd), -1)
 KY_TRACED(int, syncfs, (int fd), (fd), recordFd("syncfs", fd))
