@@ -37,6 +37,7 @@
 
 #include "bench/BenchStatistics.h"
 #include "core/KyCore.h"
+#include "core/KyFileWriter.h"
 #include "core/KySingleton.h"
 #include "core/KyTimer.h"
 #include "core/KyWorkerPool.h"
@@ -138,7 +139,13 @@ struct Fixture {
         unsetenv("XDG_CONFIG_HOME");
     }
 
-    ~Fixture() { nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS); }
+    // The adverts' end writes their cache in the background: the home goes
+    // once that write is made.
+    ~Fixture()
+    {
+        KyFileWriter::instance().waitForAll();
+        nftw(home.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
 
     std::string folderOf(const std::string& application) const { return home + "/Documents/" + application; }
 
